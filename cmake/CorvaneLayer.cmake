@@ -1,0 +1,57 @@
+# Shared build settings and the helpers that turn a folder into a library, a test or a benchmark.
+
+set(CORVANE_WARNINGS -Wall -Wextra -Werror)
+
+add_library(corvane_options INTERFACE)
+target_compile_options(corvane_options INTERFACE ${CORVANE_WARNINGS})
+target_include_directories(corvane_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(corvane_options INTERFACE CORVANE_VERSION="${PROJECT_VERSION}")
+if(CORVANE_SANITIZE)
+  target_compile_options(corvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined)
+  target_link_options(corvane_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# corvane_layer(<name> [QT] [DIR <folder>] [DEPS <targets...>])
+# Builds every .cpp of src/<folder> (default: src/<name>) except *_main.cpp into the static
+# library corvane_<name>.
+function(corvane_layer name)
+  cmake_parse_arguments(L "QT" "DIR" "DEPS" ${ARGN})
+  if(NOT L_DIR)
+    set(L_DIR ${name})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${L_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
+  if(NOT srcs)
+    # An empty layer still links, so dependants can name it before it has code.
+    set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(corvane_${name} STATIC ${srcs})
+  target_link_libraries(corvane_${name} PUBLIC corvane_options Threads::Threads ${L_DEPS})
+  if(L_QT)
+    target_link_libraries(corvane_${name} PUBLIC Qt6::Widgets Qt6::PrintSupport)
+    set_target_properties(corvane_${name} PROPERTIES AUTOMOC ON)
+  endif()
+endfunction()
+
+# corvane_test(<name> [DIR <folder>] LIBS <targets...> [ENV <k=v...>])
+# One GoogleTest executable per test folder, each test registered with CTest.
+function(corvane_test name)
+  cmake_parse_arguments(T "" "DIR" "LIBS;ENV" ${ARGN})
+  if(NOT T_DIR)
+    set(T_DIR ${name})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${T_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${name} ${srcs})
+  target_link_libraries(test_${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    CORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(test_${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;${T_ENV}"
+               TIMEOUT 120)
+endfunction()
