@@ -1,0 +1,344 @@
+// The little-endian byte stream of report files.
+#include "core/Archive.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+Archive Archive::ForStoring()
+{
+    return Archive(Direction::Storing);
+}
+
+Archive Archive::ForLoading(std::vector<uint8_t> bytes)
+{
+    Archive ar(Direction::Loading);
+    ar.bytes_ = std::move(bytes);
+    return ar;
+}
+
+Archive Archive::ForLoadingFile(const std::string& path)
+{
+    Archive ar(Direction::Loading);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ar.Fail(Error::Io);
+        return ar;
+    }
+    ar.bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad())
+        ar.Fail(Error::Io);
+    return ar;
+}
+
+void Archive::Fail(Error e)
+{
+    if (error_ == Error::None)
+        error_ = e;
+}
+
+std::vector<uint8_t> Archive::TakeBytes()
+{
+    std::vector<uint8_t> out = std::move(bytes_);
+    bytes_.clear();
+    position_ = 0;
+    return out;
+}
+
+bool Archive::CanWrite()
+{
+    if (!ok())
+        return false;
+    if (!IsStoring()) {
+        Fail(Error::WrongDirection);
+        return false;
+    }
+    return true;
+}
+
+bool Archive::CanRead(size_t size)
+{
+    if (!ok())
+        return false;
+    if (!IsLoading()) {
+        Fail(Error::WrongDirection);
+        return false;
+    }
+    if (size > remaining()) {
+        position_ = bytes_.size();
+        Fail(Error::EndOfFile);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Stores the low `size` bytes of v, least significant first.
+void PutLittleEndian(std::vector<uint8_t>& out, uint64_t v, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+} // namespace
+
+void Archive::WriteByte(uint8_t v)
+{
+    if (CanWrite())
+        bytes_.push_back(v);
+    position_ = bytes_.size();
+}
+
+void Archive::WriteWord(uint16_t v)
+{
+    if (CanWrite())
+        PutLittleEndian(bytes_, v, 2);
+    position_ = bytes_.size();
+}
+
+void Archive::WriteInt(int32_t v)
+{
+    WriteUInt32(static_cast<uint32_t>(v));
+}
+
+void Archive::WriteUInt32(uint32_t v)
+{
+    if (CanWrite())
+        PutLittleEndian(bytes_, v, 4);
+    position_ = bytes_.size();
+}
+
+void Archive::WriteUInt64(uint64_t v)
+{
+    if (CanWrite())
+        PutLittleEndian(bytes_, v, 8);
+    position_ = bytes_.size();
+}
+
+void Archive::WriteFlag(bool v)
+{
+    WriteByte(v ? 1 : 0);
+}
+
+void Archive::WriteReal(float v)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    WriteUInt32(bits);
+}
+
+void Archive::WriteDouble(double v)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    WriteUInt64(bits);
+}
+
+void Archive::WriteTime(const SystemTime& t)
+{
+    WriteWord(t.day);
+    WriteWord(t.hour);
+    WriteWord(t.milliseconds);
+    WriteWord(t.minute);
+    WriteWord(t.month);
+    WriteWord(t.second);
+    WriteWord(t.year);
+}
+
+void Archive::WriteText(std::u16string_view text)
+{
+    // Wide marker, then the shortest length prefix that can hold the length.
+    WriteByte(0xFF);
+    WriteWord(0xFFFE);
+    const uint64_t length = text.size();
+    if (length < 0xFF) {
+        WriteByte(static_cast<uint8_t>(length));
+    } else {
+        WriteByte(0xFF);
+        if (length < 0xFFFE) {
+            WriteWord(static_cast<uint16_t>(length));
+        } else {
+            WriteWord(0xFFFF);
+            if (length < 0xFFFFFFFFu) {
+                WriteUInt32(static_cast<uint32_t>(length));
+            } else {
+                WriteUInt32(0xFFFFFFFFu);
+                WriteUInt64(length);
+            }
+        }
+    }
+    if (!CanWrite())
+        return;
+    bytes_.reserve(bytes_.size() + 2 * text.size());
+    for (char16_t c : text)
+        PutLittleEndian(bytes_, c, 2);
+    position_ = bytes_.size();
+}
+
+void Archive::WriteRaw(const void* data, size_t size)
+{
+    if (!CanWrite())
+        return;
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + size);
+    position_ = bytes_.size();
+}
+
+namespace {
+
+uint64_t GetLittleEndian(const uint8_t* p, size_t size)
+{
+    uint64_t v = 0;
+    for (size_t i = 0; i < size; ++i)
+        v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return v;
+}
+
+} // namespace
+
+uint8_t Archive::ReadByte()
+{
+    if (!CanRead(1))
+        return 0;
+    return bytes_[position_++];
+}
+
+uint16_t Archive::ReadWord()
+{
+    if (!CanRead(2))
+        return 0;
+    const auto v = static_cast<uint16_t>(GetLittleEndian(bytes_.data() + position_, 2));
+    position_ += 2;
+    return v;
+}
+
+int32_t Archive::ReadInt()
+{
+    return static_cast<int32_t>(ReadUInt32());
+}
+
+uint32_t Archive::ReadUInt32()
+{
+    if (!CanRead(4))
+        return 0;
+    const auto v = static_cast<uint32_t>(GetLittleEndian(bytes_.data() + position_, 4));
+    position_ += 4;
+    return v;
+}
+
+uint64_t Archive::ReadUInt64()
+{
+    if (!CanRead(8))
+        return 0;
+    const uint64_t v = GetLittleEndian(bytes_.data() + position_, 8);
+    position_ += 8;
+    return v;
+}
+
+bool Archive::ReadFlag()
+{
+    return ReadByte() != 0;
+}
+
+float Archive::ReadReal()
+{
+    const uint32_t bits = ReadUInt32();
+    float v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+double Archive::ReadDouble()
+{
+    const uint64_t bits = ReadUInt64();
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+void Archive::ReadTime(SystemTime& t)
+{
+    SystemTime r = t;
+    r.day = ReadWord();
+    r.hour = ReadWord();
+    r.milliseconds = ReadWord();
+    r.minute = ReadWord();
+    r.month = ReadWord();
+    r.second = ReadWord();
+    r.year = ReadWord();
+    if (ok())
+        t = r;
+}
+
+std::u16string Archive::ReadText()
+{
+    bool wide = false;
+    uint64_t length = ReadByte();
+    if (ok() && length == 0xFF) {
+        uint16_t w = ReadWord();
+        if (ok() && w == 0xFFFE) {
+            wide = true;
+            const uint8_t b2 = ReadByte();
+            if (b2 < 0xFF)
+                length = b2;
+            else
+                w = ReadWord();
+        }
+        if (length == 0xFF) { // not settled by the wide form's one-byte length
+            if (w < 0xFFFF) {
+                length = w;
+            } else {
+                const uint32_t d = ReadUInt32();
+                length = d < 0xFFFFFFFFu ? d : ReadUInt64();
+            }
+        }
+    }
+    if (!ok())
+        return {};
+
+    // The length comes from the file: check it against what is left before allocating.
+    const uint64_t unitSize = wide ? 2 : 1;
+    if (length > remaining() / unitSize) {
+        Fail(Error::BadLength);
+        return {};
+    }
+    const size_t byteCount = static_cast<size_t>(length * unitSize);
+    const uint8_t* p = bytes_.data() + position_;
+    position_ += byteCount;
+    if (!wide)
+        return NarrowToWide(std::string_view(reinterpret_cast<const char*>(p), byteCount));
+    std::u16string text(static_cast<size_t>(length), u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    return text;
+}
+
+bool Archive::ReadRaw(void* data, size_t size)
+{
+    if (!CanRead(size))
+        return false;
+    if (size > 0)
+        std::memcpy(data, bytes_.data() + position_, size);
+    position_ += size;
+    return true;
+}
+
+std::u16string NarrowToWide(std::string_view narrow)
+{
+    // Windows-1252: Latin-1 except 0x80..0x9F; the five unassigned codes map to themselves,
+    // as the Windows conversion does.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    std::u16string wide;
+    wide.reserve(narrow.size());
+    for (char c : narrow) {
+        const auto b = static_cast<uint8_t>(c);
+        wide.push_back(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : static_cast<char16_t>(b));
+    }
+    return wide;
+}
