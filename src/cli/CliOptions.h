@@ -1,0 +1,41 @@
+#pragma once
+// A small command-line option parser shared by the corvane-cli commands.
+//
+// Accepted forms: "--name value", "--name=value", "-x value" (a short alias), flags without a
+// value, and "--" to end the options (everything after it is positional). An option given
+// twice keeps its last value. Unknown options and missing values are usage errors, so a
+// command can answer exit code 2 with a one-line reason.
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CliOptionSpec {
+    std::string name;      // long name without dashes: "format"
+    char alias = 0;        // short alias without dash: 'o', or 0
+    bool takesValue = false;
+};
+
+class CliOptions {
+public:
+    // Parses `args` against `specs`. On a usage error answers false and sets `error` to a
+    // one-line reason ("unknown option '--x'", "option '--format' needs a value").
+    bool Parse(const std::vector<std::string>& args, const std::vector<CliOptionSpec>& specs,
+               std::string& error);
+
+    bool Has(const std::string& name) const { return values_.count(name) != 0; }
+    // The option's value, or nothing when the option was not given (flags hold "").
+    std::optional<std::string> Value(const std::string& name) const;
+    std::string ValueOr(const std::string& name, const std::string& fallback) const;
+    const std::vector<std::string>& Positional() const { return positional_; }
+
+    // The value of `name` when it is one of `choices`, `fallback` when the option is absent.
+    // Answers false with `error` set when the value is not among the choices.
+    bool Choice(const std::string& name, std::initializer_list<const char*> choices,
+                const std::string& fallback, std::string& result, std::string& error) const;
+
+private:
+    std::map<std::string, std::string> values_;
+    std::vector<std::string> positional_;
+};
