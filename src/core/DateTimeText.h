@@ -17,12 +17,14 @@ std::u16string DurationText(int64_t ms);
 
 // "%d/%m/%Y" of the stored date: "05/03/2024".
 std::u16string DateText(const SystemTime& time);
-// The locale's time ("%X") and "." with the milliseconds, not padded: "13:05:07.5".
+// The locale's time ("%X") and "." with the milliseconds, not padded: "13:05:07.5". Only the
+// time-of-day fields are read.
 std::u16string TimeText(const SystemTime& time);
 // The long date, "%A, %d %B %Y" in the locale's names, day without a leading zero:
-// "Tuesday, 5 March 2024".
-// The three give the empty text for a record that holds no valid date (a year before 1900,
-// such as a never-set record of zeros, or a month, day or time field out of range).
+// "Tuesday, 5 March 2024". The stored dayOfWeek is not read: the day follows from the date.
+// Date texts are empty for a record that holds no valid date (a year before 1900, such as a
+// never-set record of zeros, or a month or day out of range); the time text is empty for an
+// hour, minute or second out of range.
 std::u16string LongDateText(const SystemTime& time);
 
 // A stored UTC time turned into the system time zone's calendar time (milliseconds kept).
