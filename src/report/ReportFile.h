@@ -1,0 +1,53 @@
+#pragma once
+// The report file (".rpx"): the writer, which always produces version 5 of the PC layout, and
+// the reader, which also takes older PC files (with or without a header) and the handheld (CE)
+// layout. A read says what it found and, when it fails, why.
+#include <cstdint>
+#include <string>
+
+class Archive;
+class CCorvaneDoc;
+
+enum class ReportReadStatus {
+    Ok,
+    OpenFailed,         // the file could not be read at all
+    Truncated,          // the file ends before a field (failedField says which)
+    UnsupportedVersion, // a header version outside 1..5 (nothing after protocolMode was read)
+    IndicesRebuilt,     // the store's index part was missing or inconsistent: records loaded,
+                        // indices rebuilt
+};
+
+struct ReportReadResult {
+    ReportReadStatus status = ReportReadStatus::Ok;
+    bool hasHeader = false;
+    int64_t fileVersion = -1;  // -1 without header
+    int64_t filePlatform = -1; // 1 PC, 2 CE, -1 not named
+    bool indicesRebuilt = false;
+    std::string failedField; // the field a truncated read stopped at
+    size_t offset = 0;       // byte offset where the read stopped (for Truncated)
+
+    // The reader's own verdict: success only when everything was read and nothing rebuilt.
+    bool ok() const { return status == ReportReadStatus::Ok; }
+    // The report holds what the file has (every field read; the store may have been repaired).
+    bool loaded() const
+    {
+        return status == ReportReadStatus::Ok || status == ReportReadStatus::IndicesRebuilt;
+    }
+    // One line for the user: "truncated at field 'author' (offset 153)", "unsupported file
+    // version 6", "inconsistent indices rebuilt", ...; empty when ok().
+    std::string Describe() const;
+};
+
+// The text of the header block: "Version=5;Platform=PC;" and 78 spaces.
+inline constexpr size_t kReportHeaderSize = 100;
+
+// Writes the whole report in the current layout (version 5, PC); sets modifiedTime to now.
+void WriteReport(Archive& ar, CCorvaneDoc& doc);
+
+// Reads a report from a loading archive into a freshly constructed report; sets fileVersion,
+// filePlatform and physicalQuantity from the file.
+ReportReadResult ReadReport(Archive& ar, CCorvaneDoc& doc);
+
+// Reads the file at `path` into `doc` (a freshly constructed report) and, when it loaded, gives
+// the report that path and clears its modified flag.
+ReportReadResult LoadReport(const std::string& path, CCorvaneDoc& doc);
