@@ -1,6 +1,80 @@
+// corvane: the desktop application.
 #include <QApplication>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "shell/MainWindow.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: corvane [options]\n"
+    "\n"
+    "Records magnetic susceptibility readings from meters on serial ports and USB into reports.\n"
+    "\n"
+    "Options:\n"
+    "  --simulate        start simulated meters inside the program (no hardware needed)\n"
+    "  --port-dir DIR    find serial ports COM1...COM15 as entries of DIR (symlinks to devices)\n"
+    "  --help            show this text and exit\n"
+    "  --version         print the version and exit\n"
+    "\n"
+    "Environment:\n"
+    "  CORVANE_PORT_DIR  same as --port-dir\n";
+
+struct Options {
+    bool simulate = false;
+    std::string portDir;
+};
+
+// Answers -1 to go on, or the exit code when the arguments already decided the outcome.
+int ParseArguments(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("corvane %s\n", CORVANE_VERSION);
+            return 0;
+        }
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(arg, "--simulate") == 0) {
+            options.simulate = true;
+        } else if (std::strcmp(arg, "--port-dir") == 0 && i + 1 < argc) {
+            options.portDir = argv[++i];
+        } else if (arg[0] == '-' && std::strncmp(arg, "-platform", 9) != 0) {
+            std::fprintf(stderr, "corvane: unknown option '%s'\n\n%s", arg, kUsage);
+            return 2;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    Options options;
+    const int decided = ParseArguments(argc, argv, options);
+    if (decided >= 0)
+        return decided;
+
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setOrganizationName(QStringLiteral("Corvane by Veltrane Instrument Ltd."));
+    QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+
+    CMainFrame frame;
+    // Without a window manager (a bare X server) maximising does nothing: fill the screen first.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        frame.setGeometry(screen->availableGeometry());
+    frame.showMaximized();
+
+    if (options.simulate)
+        std::puts("corvane: no simulated meters exist yet");
+    return app.exec();
 }
