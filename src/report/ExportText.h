@@ -1,0 +1,55 @@
+#pragma once
+// The text lines that a report leaves the program as: the text export file and the clipboard
+// text share them. Columns are the table's visible columns in table order; cells use the
+// export forms (nothing shortened) with the chosen decimal separator.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CMeasurement;
+struct TableFormat;
+
+// The separator choice of a report window: 0 not asked yet, 1 dot, 2 comma.
+enum class DecimalChoice : int { NotAsked = 0, Dot = 1, Comma = 2 };
+
+// The question asked once per window before the first export, copy or cut.
+inline constexpr const char16_t* kDecimalQuestion =
+    u"Use comma as decimal separator? to choose dot (.) select 'No'";
+inline constexpr const char16_t* kDecimalQuestionTitle = u"CHOOSE DECIMAL SEPARATOR";
+
+// Titles are padded with blanks to at least this many characters.
+inline constexpr size_t kExportTitleWidth = 15;
+
+// The export text of one cell. With the comma choice every '.' of the number cells becomes
+// ','; identifier, time, date and comment are never changed.
+std::u16string ExportCellText(const CMeasurement& m, int64_t column, const TableFormat& format,
+                              DecimalChoice choice);
+
+// A title padded on the right to at least kExportTitleWidth characters.
+std::u16string PaddedExportTitle(const std::u16string& title);
+
+// The padded titles of the columns, in order.
+std::vector<std::u16string> ExportTitles(const std::vector<int64_t>& columns,
+                                         const TableFormat& format);
+
+// Header line: padded titles joined by TAB, no TAB after the last and no line end.
+std::u16string ExportHeaderLine(const std::vector<std::u16string>& paddedTitles);
+
+// Row line: each cell padded to the length of its column's padded title (a longer cell is
+// not cut), joined by TAB, no line end.
+std::u16string ExportRowLine(const std::vector<std::u16string>& cells,
+                             const std::vector<std::u16string>& paddedTitles);
+
+// The cells of one measurement in the given columns.
+std::vector<std::u16string> ExportRowCells(const CMeasurement& m,
+                                           const std::vector<int64_t>& columns,
+                                           const TableFormat& format, DecimalChoice choice);
+
+// The whole text of an export file: the header line, then one row line per measurement, each
+// followed by "\r\n".
+std::u16string ExportFileText(const std::vector<CMeasurement>& rows,
+                              const std::vector<int64_t>& columns, const TableFormat& format,
+                              DecimalChoice choice);
+
+// UTF-16 little-endian bytes without a byte-order mark, as the export file holds them.
+std::string Utf16LeBytes(const std::u16string& text);
