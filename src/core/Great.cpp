@@ -373,13 +373,10 @@ double CGreat::ToDouble() const
 
 int64_t CGreat::ToInteger() const
 {
-    // Out-of-range doubles are undefined behaviour in a plain cast; saturate instead.
+    // A plain cast of a double outside the 64-bit range is undefined; give what the processor's
+    // conversion gives there (the "integer indefinite" value), as report texts always showed.
     const double d = ToDouble();
-    if (std::isnan(d))
-        return 0;
-    if (d >= 9223372036854775807.0)
-        return INT64_MAX;
-    if (d <= -9223372036854775808.0)
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
         return INT64_MIN;
     return static_cast<int64_t>(d);
 }
