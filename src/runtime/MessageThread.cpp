@@ -24,7 +24,7 @@ struct MessageThread::State {
     std::thread thread;
 
     bool Post(Message message);
-    void Run(const Handler& handler, const std::function<void()>& onExit);
+    void Run(const Handler& handler, const std::function<void()>& onExit, const std::function<void()>& onStart);
 };
 
 namespace {
@@ -57,10 +57,13 @@ bool MessageThread::State::Post(Message message)
     return true;
 }
 
-void MessageThread::State::Run(const Handler& handler, const std::function<void()>& onExit)
+void MessageThread::State::Run(const Handler& handler, const std::function<void()>& onExit,
+                               const std::function<void()>& onStart)
 {
     tCurrent = this;
     const std::stop_token token = stop.get_token();
+    if (onStart)
+        onStart();
     for (;;) {
         Message message;
         {
@@ -132,7 +135,7 @@ MessageThread::~MessageThread()
     TheDirectory().threads.erase(state_->id);
 }
 
-bool MessageThread::Start(Handler handler, std::function<void()> onExit)
+bool MessageThread::Start(Handler handler, std::function<void()> onExit, std::function<void()> onStart)
 {
     {
         std::lock_guard lock(state_->mutex);
@@ -142,9 +145,8 @@ bool MessageThread::Start(Handler handler, std::function<void()> onExit)
     }
     try {
         std::lock_guard join(state_->joinMutex);
-        state_->thread = std::thread([state = state_, handler = std::move(handler), onExit = std::move(onExit)] {
-            state->Run(handler, onExit);
-        });
+        state_->thread = std::thread([state = state_, handler = std::move(handler), onExit = std::move(onExit),
+                                      onStart = std::move(onStart)] { state->Run(handler, onExit, onStart); });
     } catch (const std::system_error&) {
         std::lock_guard lock(state_->mutex);
         state_->accepting = false;

@@ -24,9 +24,9 @@ public:
     MessageThread(const MessageThread&) = delete;
     MessageThread& operator=(const MessageThread&) = delete;
 
-    // Starts the loop; `onExit` runs on the thread after the loop ended. False when already
-    // started or the thread could not be created.
-    bool Start(Handler handler, std::function<void()> onExit = {});
+    // Starts the loop; `onStart` runs on the thread before the first message, `onExit` after
+    // the loop ended. False when already started or the thread could not be created.
+    bool Start(Handler handler, std::function<void()> onExit = {}, std::function<void()> onStart = {});
 
     // Queues a message. Messages posted before Start wait for the loop. False once the thread
     // has ended (the message and its payload are destroyed).

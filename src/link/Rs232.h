@@ -1,0 +1,79 @@
+#pragma once
+// RS232: the program's only access to a serial port. Opens COM n (through PortMap) exclusively,
+// applies line settings given as masks, writes, reads an exact number of bytes within a
+// time-out, purges and closes. Keeps its own last error code (connection error codes). One
+// thread uses an object at a time; only Interrupt may be called from another thread.
+//
+// Every wait ends early when the calling MessageThread is asked to stop, or on Interrupt: the
+// port is polled together with a wake-up descriptor.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class RS232 {
+public:
+    // portState values and bit.
+    static constexpr uint8_t kClosed = 0;
+    static constexpr uint8_t kOpen = 2;
+    static constexpr uint8_t kOpenFailed = 0x40;
+    static constexpr uint8_t kBusyBit = 0x04;
+
+    RS232();
+    ~RS232();
+    RS232(const RS232&) = delete;
+    RS232& operator=(const RS232&) = delete;
+
+    // Opens COM n without applying settings; does nothing unless portState is 0. The serial
+    // I/O is the same either way on this platform; `overlapped` is kept for the callers' sake.
+    void OpenPort(unsigned n, bool overlapped);
+    // OpenPort, ApplySettings, and back to closed (lastError 1) if anything failed.
+    bool Open(unsigned n, uint32_t baudMask, uint32_t parityMask, uint32_t dataBitsMask, uint32_t stopBitsMask);
+    void ApplySettings(uint32_t baudMask, uint32_t parityMask, uint32_t dataBitsMask, uint32_t stopBitsMask);
+    void Close();
+    bool Write(const uint8_t* bytes, size_t count);
+    // The number of bytes the last attempt delivered.
+    size_t Read(uint8_t* buffer, size_t count);
+    void Purge(bool receive, bool transmit);
+    bool IsOpen() const;
+
+    // Wakes a wait in Read, Write or Pause from any thread and keeps waking them until
+    // ClearInterrupt (a cancelled exchange stays cancelled).
+    void Interrupt();
+    void ClearInterrupt();
+    // Sleeps, but ends at once on Interrupt or a stop of the calling thread; true when it
+    // slept in full.
+    bool Pause(std::chrono::milliseconds duration);
+
+    // Whether COM n exists: opens it, purges and closes it again (never waits a fixed time).
+    static bool PortExists(unsigned n);
+
+    // The device path last opened (empty before).
+    const std::string& DevicePath() const { return devicePath_; }
+
+    // Readable state, named as the rest of the program knows it.
+    unsigned portNumber = 0;
+    int lastError = 1;           // -1 none; else a connection error code or errno
+    unsigned readTimeoutMs = 0;  // constant part of the read time-out; owners set it
+    uint8_t portState = kClosed; // 0 closed, 2 open, 0x40 open failed; bit 0x04 while busy
+    int settingsError = 1;       // -1 accepted, 1 not set, 3 to 6 invalid argument
+    // Line settings last translated by ApplySettings.
+    uint32_t baudRate = 0;
+    uint8_t parity = 0;   // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    uint8_t dataBits = 0; // 5, 6, 7, 8 or 16
+    uint8_t stopBits = 0; // 0 one, 1 one and a half, 2 two
+
+private:
+    enum class WaitResult { Ready, TimedOut, Interrupted, Failed };
+    WaitResult WaitFor(short events, std::chrono::steady_clock::time_point deadline, bool bounded);
+    // One read attempt of `count` bytes until `deadline`; answers the bytes read, and false in
+    // `failed` when the port reported an error other than a time-out.
+    size_t ReadAttempt(uint8_t* buffer, size_t count, std::chrono::steady_clock::time_point deadline,
+                       bool& failed);
+    void ClosePortHandle();
+
+    int fd_ = -1;
+    int wakeFd_ = -1;
+    bool readEvent_ = false; // the read event exists (Open creates it, Close forgets it)
+    std::string devicePath_;
+};
