@@ -1,9 +1,12 @@
 // The little-endian byte stream of report files.
 #include "core/Archive.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Archive Archive::ForStoring()
 {
@@ -20,14 +23,33 @@ Archive Archive::ForLoading(std::vector<uint8_t> bytes)
 Archive Archive::ForLoadingFile(const std::string& path)
 {
     Archive ar(Direction::Loading);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         ar.Fail(Error::Io);
         return ar;
     }
-    ar.bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
+    // A directory or device opens fine but is no report; only regular files are read.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         ar.Fail(Error::Io);
+        return ar;
+    }
+    ar.bytes_.reserve(static_cast<size_t>(st.st_size));
+    uint8_t chunk[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            ar.bytes_.insert(ar.bytes_.end(), chunk, chunk + n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ar.bytes_.clear();
+            ar.Fail(Error::Io);
+            break;
+        }
+    }
+    ::close(fd);
     return ar;
 }
 
