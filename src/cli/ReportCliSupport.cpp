@@ -1,0 +1,138 @@
+#include "cli/CliOptions.h"
+#include "cli/ReportCommands.h"
+
+#include "core/Measurement.h"
+#include "core/MeasurementStore.h"
+#include "report/AtomicFile.h"
+#include "report/CorvaneDoc.h"
+#include "report/ReportFile.h"
+#include "report/TableColumns.h"
+
+#include <algorithm>
+#include <ostream>
+
+const char* const kMeterFamilyHelp =
+    "  --meter-family ozzel|pryne|none\n"
+    "                     the meter family the report is read with (the file names only the\n"
+    "                     link). Values of an Ozzel meter are shown as recorded; pryne and none\n"
+    "                     (the default) convert to the report's unit like a multi-frequency meter.\n";
+
+const char* const kOrderHelp =
+    "  --order COLUMN     list rows ordered by a column: sample-id, position, depth, time, date,\n"
+    "                     raw, meas, sample-variable, factor, offset, latitude, longitude,\n"
+    "                     comment (or its bit value); default: acquisition time, as a newly\n"
+    "                     opened report window lists them\n"
+    "  --descending       reverse the row order\n";
+
+std::string Utf8(const std::u16string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+bool LoadReportForCommand(const std::string& command, const std::string& path, CCorvaneDoc& doc,
+                          std::ostream& err)
+{
+    const ReportReadResult result = LoadReport(path, doc);
+    if (!result.loaded()) {
+        err << command << ": " << path << ": " << result.Describe() << "\n";
+        return false;
+    }
+    if (!result.ok())
+        err << command << ": " << path << ": warning: " << result.Describe() << "\n";
+    return true;
+}
+
+bool MeterFamilyOption(const CliOptions& options, int64_t& family, std::string& error)
+{
+    std::string name;
+    if (!options.Choice("meter-family", {"ozzel", "pryne", "none"}, "none", name, error))
+        return false;
+    family = name == "ozzel" ? 1 : name == "pryne" ? 2 : -1;
+    return true;
+}
+
+bool RowOrderOption(const CliOptions& options, RowOrder& order, std::string& error)
+{
+    order = RowOrder{};
+    if (const auto name = options.Value("order")) {
+        order.column = ColumnByName(*name);
+        if (order.column < 0) {
+            error = "unknown column '" + *name + "' for --order";
+            return false;
+        }
+    }
+    order.descending = options.Has("descending");
+    return true;
+}
+
+std::vector<CMeasurement> RowsInOrder(CCorvaneDoc& doc, const RowOrder& order)
+{
+    // A newly opened window asks for the default order first, which also resets the direction
+    // that the file may have kept.
+    std::vector<int64_t> ids;
+    doc.store.OrderBy(0, ids, false);
+    if (order.column != 0)
+        doc.store.OrderBy(order.column, ids, false);
+    if (order.descending)
+        std::reverse(ids.begin(), ids.end());
+    std::vector<CMeasurement> rows;
+    rows.reserve(ids.size());
+    for (int64_t id : ids)
+        if (const CMeasurement* m = doc.store.Lookup(id))
+            rows.push_back(*m);
+    return rows;
+}
+
+bool WriteOutput(const std::string& command, const std::string& path, const std::string& bytes,
+                 std::ostream& out, std::ostream& err)
+{
+    if (path.empty() || path == "-") {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            err << command << ": standard output: write failed\n";
+            return false;
+        }
+        return true;
+    }
+    const AtomicWriteResult r = WriteFileAtomically(
+        path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!r.ok()) {
+        err << command << ": " << path << ": " << r.message << "\n";
+        return false;
+    }
+    return true;
+}
+
+int UsageError(const std::string& command, const std::string& reason, std::ostream& err)
+{
+    err << command << ": " << reason << " (see --help)\n";
+    return 2;
+}

@@ -1,0 +1,130 @@
+#include "cli/CliOptions.h"
+#include "cli/ReportCommands.h"
+
+#include "core/Measurement.h"
+#include "report/CorvaneDoc.h"
+#include "report/ExportText.h"
+#include "report/TableColumns.h"
+#include "report/TableFormat.h"
+
+#include <ostream>
+
+namespace {
+
+const char* const kCommand = "corvane-cli report export";
+
+const char* const kHelp =
+    "Usage: corvane-cli report export FILE [--format text|tsv|csv|json] [--decimal dot|comma]\n"
+    "                                 [-o OUT] [--meter-family F] [--order COLUMN] [--descending]\n"
+    "\n"
+    "Writes the report's table with its visible columns, in their order, one row per\n"
+    "measurement.\n"
+    "\n"
+    "Formats:\n"
+    "  text   exactly the program's own text export: UTF-16LE without byte-order mark, lines\n"
+    "         ending in CR LF, titles padded with blanks to 15 characters, cells padded to\n"
+    "         their title's width, columns separated by one TAB (the default)\n"
+    "  tsv    the same cells, UTF-8, unpadded, TAB-separated, lines ending in LF; a TAB, CR or\n"
+    "         LF inside a cell becomes a blank\n"
+    "  csv    the same cells, UTF-8, RFC 4180 (comma-separated, CR LF, quoted when needed)\n"
+    "  json   the report's settings and every field of every record with full precision\n"
+    "\n"
+    "Options:\n"
+    "  --decimal dot|comma  decimal separator of the number cells (default dot); with comma\n"
+    "                     every '.' of positions, depths, values, factors, offsets, latitudes\n"
+    "                     and longitudes becomes ','\n"
+    "  -o, --output OUT   write to OUT (replaced atomically; nothing is written on failure)\n"
+    "                     instead of standard output\n";
+
+std::string TsvCell(const std::u16string& cell)
+{
+    std::string s = Utf8(cell);
+    for (char& c : s)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return s;
+}
+
+std::string CsvCell(const std::u16string& cell)
+{
+    const std::string s = Utf8(cell);
+    if (s.find_first_of(",\"\r\n") == std::string::npos)
+        return s;
+    std::string quoted = "\"";
+    for (char c : s) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string DelimitedText(const std::vector<CMeasurement>& rows, const std::vector<int64_t>& columns,
+                          const TableFormat& format, DecimalChoice choice, bool csv)
+{
+    const char separator = csv ? ',' : '\t';
+    const char* lineEnd = csv ? "\r\n" : "\n";
+    auto cell = [csv](const std::u16string& c) { return csv ? CsvCell(c) : TsvCell(c); };
+    std::string text;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += cell(TableColumnTitle(columns[i], format));
+    }
+    text += lineEnd;
+    for (const CMeasurement& m : rows) {
+        const auto cells = ExportRowCells(m, columns, format, choice);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                text += separator;
+            text += cell(cells[i]);
+        }
+        text += lineEnd;
+    }
+    return text;
+}
+
+} // namespace
+
+int RunReportExport(const CliArgs& args, std::ostream& out, std::ostream& err)
+{
+    if (WantsHelp(args)) {
+        out << kHelp << kMeterFamilyHelp << kOrderHelp;
+        return 0;
+    }
+    CliOptions options;
+    std::string error;
+    if (!options.Parse(args,
+                       {{"format", 0, true}, {"decimal", 0, true}, {"output", 'o', true},
+                        {"meter-family", 0, true}, {"order", 0, true}, {"descending", 0, false}},
+                       error))
+        return UsageError(kCommand, error, err);
+    if (options.Positional().size() != 1)
+        return UsageError(kCommand, "expects one report FILE", err);
+    std::string formatName, decimal;
+    int64_t family = -1;
+    RowOrder order;
+    if (!options.Choice("format", {"text", "tsv", "csv", "json"}, "text", formatName, error) ||
+        !options.Choice("decimal", {"dot", "comma"}, "dot", decimal, error) ||
+        !MeterFamilyOption(options, family, error) || !RowOrderOption(options, order, error))
+        return UsageError(kCommand, error, err);
+
+    const std::string& path = options.Positional().front();
+    CCorvaneDoc doc;
+    if (!LoadReportForCommand(kCommand, path, doc, err))
+        return 1;
+
+    const std::vector<CMeasurement> rows = RowsInOrder(doc, order);
+    const TableFormat format = TableFormatOf(doc, family);
+    const std::vector<int64_t> columns = VisibleColumns(doc.tableColumns);
+    const DecimalChoice choice = decimal == "comma" ? DecimalChoice::Comma : DecimalChoice::Dot;
+
+    std::string bytes;
+    if (formatName == "text")
+        bytes = Utf16LeBytes(ExportFileText(rows, columns, format, choice));
+    else if (formatName == "json")
+        bytes = ReportJson(doc, path, rows);
+    else
+        bytes = DelimitedText(rows, columns, format, choice, formatName == "csv");
+    return WriteOutput(kCommand, options.ValueOr("output", ""), bytes, out, err) ? 0 : 1;
+}
