@@ -5,6 +5,7 @@
 #include "core/Measurement.h"
 #include "core/NumberFormat.h"
 #include "core/NumberText.h"
+#include "core/SystemTime.h"
 #include "core/TableColumn.h"
 #include "report/DisplayUnits.h"
 #include "report/TableFormat.h"
@@ -19,6 +20,16 @@ std::u16string PositionCoordinateText(const CGreat& value, const CNumberFormat& 
     if (!text.empty() && text.back() == u'.')
         text.pop_back();
     return text;
+}
+
+std::u16string TimeCellText(const SystemTime& time)
+{
+    return time.year < 1900 ? std::u16string() : TimeText(time);
+}
+
+std::u16string DateCellText(const SystemTime& time)
+{
+    return time.year < 1900 ? std::u16string() : DateText(time);
 }
 
 std::u16string CommentCellText(const std::u16string& comment)
@@ -56,9 +67,9 @@ std::u16string TableCellText(const CMeasurement& m, int64_t column, const TableF
     case ColDepth:
         return PositionCoordinateText(m.z, locale);
     case ColTime:
-        return TimeText(m.timestamp);
+        return TimeCellText(m.timestamp);
     case ColDate:
-        return DateText(m.timestamp);
+        return DateCellText(m.timestamp);
     case ColRawMeas:
         return format.Notation(
             ToDisplayUnit(m.rawValue, m.unit, format.unit, format.specificKind, format.ozzelMeter));

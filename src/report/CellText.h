@@ -8,6 +8,7 @@
 class CGreat;
 class CMeasurement;
 class CNumberFormat;
+struct SystemTime;
 struct TableFormat;
 
 // The identifier of a row whose measurement cannot be read (its other cells are empty).
@@ -29,6 +30,11 @@ std::u16string TableCellText(const CMeasurement& m, int64_t column, const TableF
 // number form with 6 decimals, then trailing '0' characters and a trailing '.' removed
 // (a decimal mark other than '.' stays).
 std::u16string PositionCoordinateText(const CGreat& value, const CNumberFormat& locale);
+
+// Time ("%X" and ".milliseconds") and date ("%d/%m/%Y") of a stored time; both empty before
+// the year 1900 (a never-set time of zeros).
+std::u16string TimeCellText(const SystemTime& time);
+std::u16string DateCellText(const SystemTime& time);
 
 // A comment as the table shows it: over 30 characters, the first 30 and "...".
 std::u16string CommentCellText(const std::u16string& comment);

@@ -1,10 +1,10 @@
 #include "report/ExportText.h"
 
-#include "core/DateTimeText.h"
 #include "core/Great.h"
 #include "core/Measurement.h"
 #include "core/NumberText.h"
 #include "core/TableColumn.h"
+#include "report/CellText.h"
 #include "report/DisplayUnits.h"
 #include "report/TableColumns.h"
 #include "report/TableFormat.h"
@@ -62,9 +62,9 @@ std::u16string ExportCellText(const CMeasurement& m, int64_t column, const Table
     case ColSampleId:
         return m.sampleId;
     case ColTime:
-        return TimeText(m.timestamp);
+        return TimeCellText(m.timestamp);
     case ColDate:
-        return DateText(m.timestamp);
+        return DateCellText(m.timestamp);
     case ColComment:
         return m.comment;
     case ColSampleVariable:
