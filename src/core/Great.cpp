@@ -8,12 +8,23 @@
 namespace {
 
 // Powers of ten are always built by repeated multiplication: the digits of stored values
-// depend on it, so std::pow (which may round differently) is not used.
+// depend on it, so std::pow (which may round differently) is not used. Once the power has
+// overflowed further steps change nothing, so a wild exponent read from a file cannot make
+// this loop run for billions of steps.
 double PowerOfTen(int64_t k)
 {
     double p = 1.0;
-    for (int64_t i = 0; i < k; ++i)
+    for (int64_t i = 0; i < k && !std::isinf(p); ++i)
         p *= 10.0;
+    return p;
+}
+
+// 10^-k by repeated division; stops once it has reached zero.
+double NegativePowerOfTen(int64_t k)
+{
+    double p = 1.0;
+    for (int64_t i = 0; i < k && p != 0.0; ++i)
+        p /= 10.0;
     return p;
 }
 
@@ -301,14 +312,7 @@ CGreat CGreat::Square() const
 
 CGreat CGreat::SquareRoot() const
 {
-    double p = 1.0;
-    if (exponent >= 0) {
-        for (int64_t i = 0; i < exponent; ++i)
-            p *= 10.0;
-    } else {
-        for (int64_t i = 0; i < -exponent; ++i)
-            p /= 10.0;
-    }
+    const double p = exponent >= 0 ? PowerOfTen(exponent) : NegativePowerOfTen(-exponent);
     return CGreat(std::sqrt(mantissa) * std::sqrt(p));
 }
 
@@ -361,13 +365,9 @@ bool CGreat::IsNegative() const
 
 double CGreat::ToDouble() const
 {
-    const int64_t e = exponent < 0 ? -exponent : exponent;
-    double p = 1.0;
-    for (int64_t group = 0; group < e / 8; ++group)
-        for (int i = 0; i < 8; ++i)
-            p *= 10.0;
-    for (int64_t i = 0; i < e % 8; ++i)
-        p *= 10.0;
+    // Eight multiplications per whole group of eight, then one per remaining unit: the same
+    // sequence of products as one multiplication per unit.
+    const double p = PowerOfTen(exponent < 0 ? -exponent : exponent);
     return exponent >= 0 ? mantissa * p : mantissa / p;
 }
 

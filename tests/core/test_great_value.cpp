@@ -341,4 +341,13 @@ TEST(GreatConversion, ToDoubleAndToInteger)
     EXPECT_EQ(Raw(std::nan(""), 0).ToInteger(), std::numeric_limits<int64_t>::min());
 }
 
+TEST(GreatConversion, WildExponentsFromFilesStayCheap)
+{
+    // Values are read without normalisation, so any 32-bit exponent can arrive.
+    EXPECT_EQ(Raw(2, INT32_MAX).ToDouble(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(Raw(-2, INT32_MIN).ToDouble(), 0.0);
+    EXPECT_EQ(Raw(4, INT32_MIN).SquareRoot().mantissa, 0.0);
+    EXPECT_EQ(Raw(2, INT32_MAX).FormatPlain(), u"inf");
+}
+
 } // namespace
