@@ -1,0 +1,121 @@
+#include "sim/OzzelDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+bool OzzelFaults::Apply(const std::string& text, std::string& error)
+{
+    auto number = [&](const std::string& digits, int64_t& out) {
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+            digits.size() > 9) {
+            error = "fault '" + text + "' needs a whole number";
+            return false;
+        }
+        out = std::stoll(digits);
+        return true;
+    };
+    if (text == "none") {
+        *this = OzzelFaults{};
+        return true;
+    }
+    if (text == "no-answer") {
+        noAnswer = true;
+        return true;
+    }
+    if (text == "garbage") {
+        garbage = true;
+        return true;
+    }
+    if (text == "letter") {
+        letter = true;
+        return true;
+    }
+    if (text.rfind("unplug:", 0) == 0)
+        return number(text.substr(7), unplugAfter);
+    if (text.rfind("slow:", 0) == 0)
+        return number(text.substr(5), slowLineMs);
+    error = "unknown fault '" + text + "' (none, no-answer, garbage, letter, unplug:N, slow:MS)";
+    return false;
+}
+
+OzzelDevice::OzzelDevice(OzzelDeviceConfig config, Clock::time_point start)
+    : config_(std::move(config)), signal_(config_.signal), start_(start), busyUntil_(start)
+{
+}
+
+std::string OzzelDevice::FormatReading(double si, int periodSeconds)
+{
+    // The long period shows one more digit: one count is then 1E-6 SI.
+    const double count = si / (periodSeconds >= 10 ? 1e-6 : 1e-5);
+    long long n = std::isfinite(count) ? std::llround(std::clamp(count, -9999.0, 9999.0)) : 0;
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%04lld", n < 0 ? '-' : '+', n < 0 ? -n : n);
+    return text;
+}
+
+void OzzelDevice::Receive(const uint8_t* data, size_t count, Clock::time_point now)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (Unplugged())
+            return;
+        commandTail_.push_back(static_cast<char>(data[i]));
+        if (commandTail_.size() > 3)
+            commandTail_.erase(0, commandTail_.size() - 3);
+        if (commandTail_.size() == 3 && commandTail_ == "TMR") {
+            commandTail_.clear();
+            StartMeasurement(now);
+        } else if (commandTail_.size() >= 2 && commandTail_.compare(commandTail_.size() - 2, 2, "ZR") == 0) {
+            commandTail_.clear();
+            ++zeros_;
+        }
+    }
+}
+
+void OzzelDevice::StartMeasurement(Clock::time_point now)
+{
+    if (config_.faults.noAnswer)
+        return;
+    if (config_.faults.unplugAfter >= 0 && static_cast<int64_t>(readingsSent_) >= config_.faults.unplugAfter)
+        return;
+    const int64_t measureMs = config_.measureMs >= 0 ? config_.measureMs : config_.periodSeconds * 1000LL;
+    // A command while measuring is answered after the running measurement.
+    const Clock::time_point begin = std::max(now, busyUntil_);
+    const Clock::time_point done = begin + std::chrono::milliseconds(measureMs);
+    const double elapsed = std::chrono::duration<double>(done - start_).count();
+    std::string answer = FormatReading(signal_.Next(elapsed), config_.periodSeconds);
+    if (config_.faults.garbage)
+        answer = "?~#*!";
+    else if (config_.faults.letter)
+        answer[2] = 'a';
+    Clock::time_point due = done;
+    for (char c : answer) {
+        output_.push_back({due, c});
+        due += std::chrono::milliseconds(config_.faults.slowLineMs);
+    }
+    busyUntil_ = due;
+    ++readingsSent_;
+}
+
+std::string OzzelDevice::TakeOutput(Clock::time_point now)
+{
+    std::string bytes;
+    while (!output_.empty() && output_.front().due <= now) {
+        bytes.push_back(output_.front().byte);
+        output_.pop_front();
+    }
+    return bytes;
+}
+
+std::optional<OzzelDevice::Clock::time_point> OzzelDevice::NextOutputTime() const
+{
+    if (output_.empty())
+        return std::nullopt;
+    return output_.front().due;
+}
+
+bool OzzelDevice::Unplugged() const
+{
+    return config_.faults.unplugAfter >= 0 &&
+           static_cast<int64_t>(readingsSent_) >= config_.faults.unplugAfter && output_.empty();
+}
