@@ -6,6 +6,7 @@
 //
 // Every wait ends early when the calling MessageThread is asked to stop, or on Interrupt: the
 // port is polled together with a wake-up descriptor.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,7 @@ private:
 
     int fd_ = -1;
     int wakeFd_ = -1;
+    std::atomic<bool> interrupted_{false};
     bool readEvent_ = false; // the read event exists (Open creates it, Close forgets it)
     std::string devicePath_;
 };

@@ -57,6 +57,7 @@ private:
     WorkerThread worker_;
     bool isOpen_ = false;
     std::atomic<int> lastErrorCode_{-1};
+    std::atomic<bool> exchangeFinished_{false};
     std::mutex currentMutex_;
     std::shared_ptr<Transaction> current_;
 };

@@ -48,7 +48,7 @@ public:
 
 private:
     void OnMessage(Message& message);
-    void RunJob(int64_t argument);
+    void RunJob(int64_t argument, bool signalDone);
 
     std::string name_;
     std::unique_ptr<MessageThread> thread_;

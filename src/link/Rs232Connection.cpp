@@ -1,0 +1,238 @@
+#include "link/Rs232Connection.h"
+
+#include "link/Transaction.h"
+#include "runtime/Message.h"
+#include "runtime/MessageThread.h"
+#include "runtime/StopWait.h"
+
+#include <array>
+
+namespace {
+constexpr std::chrono::milliseconds kAfterCommand{100};
+constexpr size_t kAcknowledgeLength = 3;
+constexpr size_t kBlockOverhead = 4; // three header bytes and the checksum
+constexpr uint8_t kChecksumMismatch = 0x82;
+constexpr int kIdlePolls = 40;
+constexpr std::chrono::milliseconds kIdlePollInterval{5};
+// How long Submit waits for a worker that has finished its exchange but not yet gone idle.
+constexpr std::chrono::milliseconds kSettleBound{200};
+
+uint8_t TwosComplement(uint8_t byte)
+{
+    return static_cast<uint8_t>(0x100 - byte);
+}
+} // namespace
+
+CRs232Connection::CRs232Connection() : worker_("WorkerThread") {}
+
+CRs232Connection::~CRs232Connection()
+{
+    worker_.DestroyThread();
+    if (rs232_.IsOpen())
+        rs232_.Close();
+}
+
+void CRs232Connection::Configure(unsigned port, uint32_t baud, uint32_t parity, uint32_t data, uint32_t stop)
+{
+    portNumber = port;
+    baudMask = baud;
+    parityMask = parity;
+    dataBitsMask = data;
+    stopBitsMask = stop;
+}
+
+int32_t CRs232Connection::Start()
+{
+    if (worker_.HasThread() && worker_.state() != WorkerThread::kEnded)
+        return kConnectionOk;
+    if (worker_.HasThread())
+        worker_.DestroyThread();
+    return worker_.StartThread() == 1 ? kConnectionOk : kConnectionFailed;
+}
+
+int32_t CRs232Connection::Stop()
+{
+    if (worker_.HasThread())
+        worker_.DestroyThread(); // stop and join: a running exchange ends at its next wait
+    if (isOpen_)
+        Close();
+    return kConnectionOk;
+}
+
+int32_t CRs232Connection::Open()
+{
+    isOpen_ = rs232_.Open(portNumber, baudMask, parityMask, dataBitsMask, stopBitsMask);
+    if (!isOpen_)
+        lastErrorCode_ = rs232_.lastError;
+    return rs232_.IsOpen() ? kConnectionOk : kConnectionFailed;
+}
+
+int32_t CRs232Connection::Close()
+{
+    if (rs232_.IsOpen())
+        rs232_.Close();
+    isOpen_ = false;
+    return rs232_.IsOpen() ? kConnectionFailed : kConnectionOk;
+}
+
+int CRs232Connection::LastErrorCode() const
+{
+    return lastErrorCode_;
+}
+
+bool CRs232Connection::IsOpen() const
+{
+    return isOpen_;
+}
+
+int CRs232Connection::WaitIdle(bool wait)
+{
+    if (IsIdle())
+        return 0;
+    if (wait) {
+        for (int i = 0; i < kIdlePolls; ++i) {
+            if (!SleepUnlessStopped(MessageThread::CurrentStopToken(), kIdlePollInterval))
+                break;
+            if (IsIdle())
+                return 0;
+        }
+    }
+    return 2;
+}
+
+int CRs232Connection::Reset(int flags)
+{
+    if (flags & 2)
+        return worker_.RestartThread() == 1 ? 1 : 0;
+    return 1;
+}
+
+bool CRs232Connection::IsIdle() const
+{
+    return worker_.state() == WorkerThread::kIdle;
+}
+
+int32_t CRs232Connection::Submit(std::shared_ptr<Transaction> transaction)
+{
+    if (!transaction)
+        return kConnectionFailed;
+    if (!IsIdle() && exchangeFinished_) {
+        // The last exchange has already told its meter; the worker is only tidying up. A meter
+        // that submits its next exchange straight from the completion must not see "busy".
+        const auto deadline = std::chrono::steady_clock::now() + kSettleBound;
+        while (!IsIdle() && std::chrono::steady_clock::now() < deadline)
+            if (!SleepUnlessStopped(MessageThread::CurrentStopToken(), std::chrono::milliseconds(1)))
+                break;
+    }
+    if (!IsIdle()) {
+        lastErrorCode_ = ConnectionError::kDeviceBusy;
+        return kConnectionFailed;
+    }
+    rs232_.Purge(true, false);
+    rs232_.Purge(false, true);
+    {
+        std::lock_guard lock(currentMutex_);
+        current_ = std::move(transaction);
+    }
+    exchangeFinished_ = false;
+    worker_.SetJob([this](int64_t) { Exchange(); });
+    if (worker_.PostJob(0) != 1) {
+        std::lock_guard lock(currentMutex_);
+        current_.reset();
+        return kConnectionFailed;
+    }
+    return kConnectionOk;
+}
+
+unsigned CRs232Connection::DataReadTimeoutMs(size_t dataLength, uint32_t baudMask)
+{
+    const unsigned perByte = baudMask >= 0x800 ? 10 : 20;
+    return static_cast<unsigned>(perByte * (dataLength + kBlockOverhead) + 100);
+}
+
+unsigned CRs232Connection::DataStageDelayMs(int deviceDelayMs)
+{
+    const int extra = deviceDelayMs < 300 ? 70 : 400;
+    const int total = deviceDelayMs + extra;
+    return total > 0 ? static_cast<unsigned>(total) : 0u;
+}
+
+void CRs232Connection::Exchange()
+{
+    std::shared_ptr<Transaction> t;
+    {
+        std::lock_guard lock(currentMutex_);
+        t = current_; // held until the end: the meter may let go of its own share meanwhile
+    }
+    if (!t)
+        return;
+    rs232_.ClearInterrupt();
+    t->SetCanceller([this] { rs232_.Interrupt(); });
+    RunExchange(*t);
+    t->SetCanceller({});
+
+    exchangeFinished_ = true;
+    if (t->notifyThread != 0)
+        PostThreadMessage(t->notifyThread,
+                          Message(MeterMsg::WM_TRANSACTION_DONE, t->result == -1 ? 1 : 0, 0, Payload(t)));
+    t->completion.Set();
+}
+
+void CRs232Connection::RunExchange(Transaction& t)
+{
+    if (t.commandLength > Transaction::kBufferSize || t.dataLength + kBlockOverhead > Transaction::kBufferSize) {
+        // Nothing to send or to receive that fits the buffers: a caller's mistake, not a
+        // line failure, but the meter learns of it the same way.
+        t.result = ConnectionError::kTransmissionFailed;
+        return;
+    }
+    if (!rs232_.Write(t.command.data(), t.commandLength)) {
+        t.result = ConnectionError::kTransmissionFailed;
+        return;
+    }
+    rs232_.Pause(kAfterCommand);
+
+    std::array<uint8_t, kAcknowledgeLength> ack{};
+    if (rs232_.Read(ack.data(), ack.size()) < ack.size()) {
+        t.result = ConnectionError::kReceivedBufferInvalid;
+        return;
+    }
+    t.result = -1;
+    const uint8_t first = t.commandLength > 0 ? t.command[0] : 0;
+    if (static_cast<uint8_t>(ack[0] + first) != 0) {
+        t.result = ConnectionError::kReceivedBufferInvalid;
+        return;
+    }
+    t.replyByte = ack[1];
+    t.statusByte = ack[2];
+    if (ack[2] & 0x03)
+        t.result = ConnectionError::kDeviceStatusError; // the data still follows
+
+    if (t.dataLength == 0)
+        return;
+    std::array<uint8_t, Transaction::kBufferSize> block{};
+    rs232_.Pause(std::chrono::milliseconds(DataStageDelayMs(t.deviceDelayMs)));
+    const size_t blockLength = t.dataLength + kBlockOverhead;
+    const unsigned savedTimeout = rs232_.readTimeoutMs;
+    rs232_.readTimeoutMs = DataReadTimeoutMs(t.dataLength, baudMask);
+    const size_t got = rs232_.Read(block.data(), blockLength);
+    rs232_.readTimeoutMs = savedTimeout;
+    if (got < blockLength) {
+        t.result = ConnectionError::kReceivedBufferInvalid;
+        return;
+    }
+
+    uint8_t sum = 0;
+    for (size_t i = 0; i < t.dataLength; ++i) {
+        t.data[i] = block[3 + i];
+        sum = static_cast<uint8_t>(sum + block[3 + i]);
+    }
+    const bool checksumOk = sum == block[3 + t.dataLength];
+    const std::array<uint8_t, 3> answer{TwosComplement(block[0]), 0, checksumOk ? uint8_t{0} : kChecksumMismatch};
+    if (!checksumOk) {
+        t.statusByte = kChecksumMismatch;
+        t.result = ConnectionError::kDeviceStatusError;
+    }
+    if (!rs232_.Write(answer.data(), answer.size()))
+        t.result = ConnectionError::kTransmissionFailed;
+}
