@@ -12,6 +12,7 @@
 namespace {
 
 constexpr unsigned kMaxPrecision = 33;
+constexpr int64_t kMostNegativeTarget = 4096;
 // Decimals beyond this add nothing to a double (the longest exact expansion is about 1075
 // digits) and would only make giant texts; printf treats a negative precision as omitted.
 constexpr int64_t kMaxDecimals = 1100;
@@ -134,9 +135,9 @@ std::u16string CGreat::FormatFixedExponent(int64_t target, unsigned digits) cons
         return InvalidPrecision();
     if (ShowsAsZero(*this))
         return u"0";
-    // Beyond this the text would be mostly padding zeros, megabytes of them for a target
-    // taken from a damaged file.
-    if (target < -4096 || target > 4096)
+    // A large negative target makes a text of about -target digits; a target read from a
+    // damaged file could ask for gigabytes.
+    if (target < -kMostNegativeTarget)
         return InvalidPrecision();
 
     std::string t = Fixed(ToDouble(), PlainDecimals(exponent));
@@ -151,8 +152,10 @@ std::u16string CGreat::FormatFixedExponent(int64_t target, unsigned digits) cons
     const int64_t kk = static_cast<int64_t>(k);
     int64_t q = 0;
     if (target > 0) {
+        // At most 32 decimals survive the cut below, so padding beyond 64 zeros changes
+        // nothing in the text but its cost.
         if (kk < target)
-            t.insert(0, static_cast<size_t>(target - kk), '0');
+            t.insert(0, static_cast<size_t>(std::min<int64_t>(target - kk, 64)), '0');
         else
             q = kk - target;
     } else {

@@ -88,6 +88,9 @@ TEST(GreatText, FixedExponent)
         {CGreat(1.5), -8, 3, "150000000.0e-8"}, // one decimal left: not cut
         {CGreat(0.0), 2, 3, "0"},
         {CGreat(1234.5), 3, 33, "Invalid precision"},
+        {CGreat(1234.5), 2000000000, 3, "0.000e2000000000"},
+        {CGreat(1.5), -3, 2, "1500.00e-3"},
+        {CGreat(1.5), -5000, 2, "Invalid precision"}, // would be a 5000-digit text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
