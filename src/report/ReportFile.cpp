@@ -271,9 +271,10 @@ ReportReadResult ReadReport(Archive& ar, CCorvaneDoc& doc)
         result.hasHeader = true;
         std::string header(kReportHeaderSize, '\0');
         header[0] = 'V';
-        in.Field("header", [&] { ar.ReadRaw(header.data() + 1, kReportHeaderSize - 1); });
-        if (!in.ok())
+        if (!ar.ReadRaw(header.data() + 1, kReportHeaderSize - 1)) {
+            in.Failed("header", 0);
             return finish(ReportReadStatus::Truncated);
+        }
         ParseHeader(header, doc);
         in.Field("protocolMode", [&] { doc.protocolMode = ar.ReadFlag(); });
     }
