@@ -47,7 +47,7 @@ int RunReportCheck(const CliArgs& args, std::ostream& out, std::ostream& err)
     CCorvaneDoc doc;
     const ReportReadResult r = LoadReport(path, doc);
     if (r.status == ReportReadStatus::OpenFailed) {
-        err << kCommand << ": " << path << ": " << r.Describe() << "\n";
+        err << kCommand << ": " << path << ": " << ReadFailure(path, r) << "\n";
         return 1;
     }
     out << "file: " << path << "\n";

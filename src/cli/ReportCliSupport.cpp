@@ -9,7 +9,13 @@
 #include "report/TableColumns.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char* const kMeterFamilyHelp =
     "  --meter-family ozzel|pryne|none\n"
@@ -56,12 +62,29 @@ std::string Utf8(const std::u16string& text)
     return out;
 }
 
+std::string ReadFailure(const std::string& path, const ReportReadResult& result)
+{
+    if (result.status != ReportReadStatus::OpenFailed)
+        return result.Describe();
+    // The reader only knows that it could not read; the system knows why.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return "is a directory, not a report file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    return result.Describe();
+}
+
 bool LoadReportForCommand(const std::string& command, const std::string& path, CCorvaneDoc& doc,
                           std::ostream& err)
 {
     const ReportReadResult result = LoadReport(path, doc);
     if (!result.loaded()) {
-        err << command << ": " << path << ": " << result.Describe() << "\n";
+        err << command << ": " << path << ": " << ReadFailure(path, result) << "\n";
         return false;
     }
     if (!result.ok())

@@ -30,6 +30,10 @@ std::string Utf8(const std::u16string& text);
 bool LoadReportForCommand(const std::string& command, const std::string& path, CCorvaneDoc& doc,
                           std::ostream& err);
 
+// Why a read failed, for an error line: the system's reason when the file cannot be opened.
+struct ReportReadResult;
+std::string ReadFailure(const std::string& path, const ReportReadResult& result);
+
 // The device family named by --meter-family (ozzel 1, pryne 2, none -1; default none).
 // False with `error` set for any other name.
 bool MeterFamilyOption(const CliOptions& options, int64_t& family, std::string& error);

@@ -1,0 +1,387 @@
+// Black-box tests of 'corvane-cli report ...': the real program on report files made by the
+// report writer, checked by exit code, output bytes and what is (not) left on disk.
+#include "core/Archive.h"
+#include "core/Great.h"
+#include "core/Measurement.h"
+#include "core/TableColumn.h"
+#include "report/CorvaneDoc.h"
+#include "report/ReportFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// UTF-16LE bytes of an ASCII text, the way the text export writes it.
+std::string Utf16(const std::string& ascii)
+{
+    std::string bytes;
+    for (char c : ascii) {
+        bytes.push_back(c);
+        bytes.push_back('\0');
+    }
+    return bytes;
+}
+
+CMeasurement Reading(const char16_t* id, double value, CGreat depth, uint16_t minute,
+                     uint16_t second, const char16_t* comment)
+{
+    CMeasurement m;
+    m.sampleId = id;
+    m.comment = comment;
+    m.quantity = 1;
+    m.unit = 0; // SI
+    m.sensor = 3;
+    m.entryState = 0;
+    m.rawValue = CGreat(value);
+    m.value = CGreat(value);
+    m.z = depth;
+    m.timestamp = SystemTime{2024, 3, 2, 5, 10, minute, second, 0};
+    return m;
+}
+
+// A linear-study report: three readings added out of time order, scientific notation with
+// two digits, columns Sample ID, Depth, Meas., Comment; values shown in `unit`.
+void WriteSampleReport(const fs::path& path, int64_t unit = 0)
+{
+    CCorvaneDoc doc;
+    doc.meterName = u"Ozzel Meter Via RS232 - COM:3";
+    doc.author = u"A. Field";
+    doc.note = u"Test pit 3";
+    doc.reportFamily = 2;
+    doc.sensorKind = 3;
+    doc.notationStyle = 1;
+    doc.notationDigits = 2;
+    doc.notationExponent = -4;
+    doc.tableColumns = ColSampleId | ColDepth | ColMeas | ColComment;
+    doc.unitTable = {{1, unit}, {2, 3}};
+    doc.protocol = {{100, 1, 1000.0f, 0}, {200, 3, 1000.0f, 0}};
+    doc.cycles = 2;
+    doc.plannedCount = 8;
+    physicalQuantity = 1;
+    doc.store.AddRecord(Reading(u"S2", 2.5e-5, CGreat(0.5), 0, 30, u"second"));
+    doc.store.AddRecord(Reading(u"S1", 1.25e-5, CGreat(0.25), 0, 0, u"first.a"));
+    doc.store.AddRecord(Reading(u"S3", -5e-6, CGreat(1), 1, 30, u" "));
+    Archive ar = Archive::ForStoring();
+    WriteReport(ar, doc);
+    ASSERT_TRUE(ar.ok());
+    const auto& bytes = ar.bytes();
+    WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+class ReportCli : public ::testing::Test {
+protected:
+    fs::path dir;
+    fs::path report;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/corvane-report-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        report = dir / "pit 3.rpx";
+        WriteSampleReport(report);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    CliRun Run(std::vector<std::string> args)
+    {
+        const std::string program = std::string(CORVANE_BINARY_DIR) + "/src/corvane-cli";
+        args.insert(args.begin(), {program, "report"});
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string outPath = (dir / ".stdout").string();
+        const std::string errPath = (dir / ".stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        CliRun r;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        r.out = ReadFile(outPath);
+        r.err = ReadFile(errPath);
+        fs::remove(outPath);
+        fs::remove(errPath);
+        return r;
+    }
+
+    // Files in the test folder other than the report itself.
+    std::vector<std::string> OtherFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path() != report)
+                names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+int CountLines(const std::string& s)
+{
+    int n = 0;
+    for (char c : s)
+        n += c == '\n';
+    return n;
+}
+
+TEST_F(ReportCli, TextExportIsTheProgramsOwnExportByteForByte)
+{
+    const CliRun r = Run({"export", report.string(), "-o", (dir / "out.txt").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dir / "out.txt"),
+              Utf16("Sample ID      \tDepth (z)      \tVol. Susc.Meas. in SI\tComment        \r\n"
+                    "S1             \t0.25           \t1.25e-5              \tfirst.a        \r\n"
+                    "S2             \t0.5            \t2.50e-5              \tsecond         \r\n"
+                    "S3             \t1.             \t-5.00e-6             \t               \r\n"));
+}
+
+TEST_F(ReportCli, TextExportWithDecimalCommaToStandardOutput)
+{
+    const CliRun r = Run({"export", report.string(), "--format=text", "--decimal", "comma"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              Utf16("Sample ID      \tDepth (z)      \tVol. Susc.Meas. in SI\tComment        \r\n"
+                    "S1             \t0,25           \t1,25e-5              \tfirst.a        \r\n"
+                    "S2             \t0,5            \t2,50e-5              \tsecond         \r\n"
+                    "S3             \t1,             \t-5,00e-6             \t               \r\n"));
+}
+
+TEST_F(ReportCli, CsvAndTsvCarryTheSameCells)
+{
+    CliRun r = Run({"export", report.string(), "--format", "csv", "--decimal", "comma"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Sample ID,Depth (z),Vol. Susc.Meas. in SI,Comment\r\n"
+                     "S1,\"0,25\",\"1,25e-5\",first.a\r\n"
+                     "S2,\"0,5\",\"2,50e-5\",second\r\n"
+                     "S3,\"1,\",\"-5,00e-6\", \r\n");
+    r = Run({"export", report.string(), "--format", "tsv"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Sample ID\tDepth (z)\tVol. Susc.Meas. in SI\tComment\n"
+                     "S1\t0.25\t1.25e-5\tfirst.a\n"
+                     "S2\t0.5\t2.50e-5\tsecond\n"
+                     "S3\t1.\t-5.00e-6\t \n");
+}
+
+TEST_F(ReportCli, MeterFamilyDecidesTheUnitConversion)
+{
+    WriteSampleReport(report, 1); // shown in cgs
+    CliRun r = Run({"export", report.string(), "--format", "tsv"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Vol. Susc.Meas. in cgs"), std::string::npos);
+    EXPECT_NE(r.out.find("S1\t0.25\t9.95e-7\t"), std::string::npos) << r.out; // 1.25e-5 / 4 pi
+    r = Run({"export", report.string(), "--format", "tsv", "--meter-family", "ozzel"});
+    EXPECT_NE(r.out.find("S1\t0.25\t1.25e-5\t"), std::string::npos) << r.out;
+    r = Run({"export", report.string(), "--format", "tsv", "--meter-family", "pryne"});
+    EXPECT_NE(r.out.find("S1\t0.25\t9.95e-7\t"), std::string::npos) << r.out;
+}
+
+TEST_F(ReportCli, OrderOptions)
+{
+    CliRun r = Run({"export", report.string(), "--format", "tsv", "--order", "meas", "--descending"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 3), "S2\t");
+    EXPECT_LT(r.out.find("S1\t"), r.out.find("S3\t"));
+    r = Run({"export", report.string(), "--format", "tsv", "--order", "comment"});
+    EXPECT_LT(r.out.find("S3\t"), r.out.find("S1\t")); // " " sorts before "first.a"
+    r = Run({"export", report.string(), "--order", "colour"});
+    EXPECT_EQ(r.code, 2);
+}
+
+TEST_F(ReportCli, JsonCarriesSettingsAndFullPrecision)
+{
+    const CliRun r = Run({"export", report.string(), "--format", "json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"author\":\"A. Field\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"tableColumns\":4165"), std::string::npos);
+    EXPECT_NE(r.out.find("\"sampleId\":\"S1\""), std::string::npos);
+    // 1.25e-5 keeps every bit of its mantissa.
+    char mantissa[40];
+    std::snprintf(mantissa, sizeof mantissa, "\"mantissa\":%.17g", CGreat(1.25e-5).mantissa);
+    EXPECT_NE(r.out.find(mantissa), std::string::npos) << mantissa;
+    EXPECT_LT(r.out.find("\"S1\""), r.out.find("\"S2\""));
+}
+
+TEST_F(ReportCli, ShowListsSettingsAndTheTableInTimeOrder)
+{
+    const CliRun r = Run({"show", report.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* text :
+         {"Report author:              A. Field\n", "Note:                       Test pit 3\n",
+          "Report type:                Core and down-hole survey\n",
+          "Sensor used:                Ozzel-3 core logging sensor\n",
+          "Meter:                      Ozzel Meter Via RS232 - COM:3\n", "2 cycles, 8 readings",
+          "Blank measurement x1", "Sample measurement x3", "Measurements:               3\n",
+          "Sample ID  Depth (z)  Vol. Susc.Meas. in SI  Comment\n"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    const size_t s1 = r.out.find("\nS1 "), s2 = r.out.find("\nS2 "), s3 = r.out.find("\nS3 ");
+    ASSERT_NE(s1, std::string::npos) << r.out;
+    EXPECT_LT(s1, s2);
+    EXPECT_LT(s2, s3);
+    EXPECT_NE(r.out.find("S3         1          -5.00e-6"), std::string::npos) << r.out;
+}
+
+TEST_F(ReportCli, StatsWithTheDialogsLabels)
+{
+    const CliRun r = Run({"stats", report.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Full Report Statistics\n"
+                     " Number of Measurements: 3\n"
+                     " Overall Testing Period: 01 m 30 s\n"
+                     "Values\n"
+                     " Maximum Value Measured: 2.50e-5 SI\n"
+                     " Minimum Value Measured: -5.00e-6 SI\n"
+                     " Average of all Values: 1.08e-5 SI\n"
+                     " Values Total Deviation: 1.23e-5 SI\n"
+                     "Depth\n"
+                     " Minimum Measured: 2.50e-1\n"
+                     " Maximum Measured: 1.00\n"
+                     "Position\n"
+                     " Minimum Measured: X: 0 Y: 0\n"
+                     " Maximum Measured: X: 0 Y: 0\n"
+                     " Minimum Interval: X: 0.000000 Y: 0.000000\n");
+}
+
+TEST_F(ReportCli, ConvertWritesAVersion5PcFileThatReadsBackClean)
+{
+    const fs::path out = dir / "copy.rpx";
+    CliRun r = Run({"convert", report.string(), out.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string bytes = ReadFile(out);
+    ASSERT_GE(bytes.size(), 100u);
+    EXPECT_EQ(bytes.substr(0, 100), "Version=5;Platform=PC;" + std::string(78, ' '));
+    r = Run({"check", out.string()});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    r = Run({"export", out.string()});
+    EXPECT_EQ(r.out, Run({"export", report.string()}).out);
+}
+
+TEST_F(ReportCli, CheckTellsCleanRepairedAndFailedReads)
+{
+    CliRun r = Run({"check", report.string()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("measurements: 3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("result: clean\n"), std::string::npos) << r.out;
+
+    // Damage the marker between the records and the indices: the indices get rebuilt.
+    std::string bytes = ReadFile(report);
+    const std::string marker = Utf16("Archived measure database");
+    const size_t at = bytes.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'X';
+    WriteFile(report, bytes);
+    r = Run({"check", report.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("indices: rebuilt\n"), std::string::npos) << r.out;
+    // The other commands still read such a file, as the program opens it, with a warning.
+    r = Run({"export", report.string(), "--format", "tsv"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(CountLines(r.out), 4);
+    EXPECT_EQ(CountLines(r.err), 1);
+
+    WriteFile(report, bytes.substr(0, 150));
+    r = Run({"check", report.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("result: failed: truncated"), std::string::npos) << r.out;
+}
+
+TEST_F(ReportCli, FailuresNameTheFileAndWriteNothing)
+{
+    const fs::path out = dir / "out.txt";
+    WriteFile(out, "previous");
+    const std::string truncated = (dir / "short.rpx").string();
+    WriteFile(truncated, ReadFile(report).substr(0, 120));
+    const std::string missing = (dir / "missing.rpx").string();
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {{"export", truncated, "-o", out.string()}, truncated},
+        {{"export", missing, "-o", out.string()}, missing},
+        {{"show", missing}, missing},
+        {{"stats", truncated}, truncated},
+        {{"convert", truncated, out.string()}, truncated},
+        {{"check", missing}, missing},
+        {{"export", report.string(), "-o", (dir / "no-such-dir" / "x.txt").string()}, "no-such-dir"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Run(c.args);
+        EXPECT_EQ(r.code, 1) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(CountLines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Sample"), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(out), "previous");
+    const auto names = OtherFiles();
+    EXPECT_EQ(names.size(), 2u) << "left behind: " << names.size(); // out.txt and short.rpx
+}
+
+TEST_F(ReportCli, BadUsageAnswersTwoAndHelpAnswersZero)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"frobnicate"},
+        {"show"},
+        {"show", report.string(), "--colour"},
+        {"export", report.string(), "--format", "xml"},
+        {"export", report.string(), "--decimal", "semicolon"},
+        {"export", report.string(), "-o"},
+        {"stats", report.string(), "--meter-family", "tessivar"},
+        {"convert", report.string()},
+        {"check", report.string(), report.string()},
+    };
+    for (const auto& args : bad) {
+        const CliRun r = Run(args);
+        EXPECT_EQ(r.code, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_FALSE(r.err.empty());
+    }
+    for (const char* sub : {"show", "export", "stats", "convert", "check"}) {
+        const CliRun r = Run({sub, "--help"});
+        EXPECT_EQ(r.code, 0) << sub;
+        EXPECT_NE(r.out.find(std::string("corvane-cli report ") + sub), std::string::npos) << sub;
+    }
+    EXPECT_EQ(Run({"--help"}).code, 0);
+}
+
+} // namespace
