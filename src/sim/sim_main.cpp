@@ -1,15 +1,151 @@
-// corvane-sim: simulated meters on pseudo-terminals.
+// corvane-sim: simulated meters on pseudo-terminals, listed in a port directory that
+// corvane and corvane-cli take with --port-dir (or CORVANE_PORT_DIR).
+#include "sim/OzzelPtyDevice.h"
+#include "sim/SimulatedMeters.h"
+
+#include <csignal>
 #include <cstring>
 #include <iostream>
+#include <string>
+
+#include <pthread.h>
+#include <signal.h>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: corvane-sim --ozzel N [options]\n"
+    "\n"
+    "Starts N simulated Ozzel meters (RS232, ASCII protocol) on pseudo-terminals and lists them\n"
+    "as COM1 ... COMN in a port directory. Prints the directory and one line per meter\n"
+    "(\"COM<n>\\tozzel\\t<device path>\"), then runs until SIGINT or SIGTERM, when it removes what\n"
+    "it created and exits 0.\n"
+    "\n"
+    "Options:\n"
+    "  --ozzel N           number of Ozzel meters, 0 to 15 (default 0)\n"
+    "  --dir D             port directory to use (created if missing; its COM entries are\n"
+    "                      removed at the end); default: a fresh directory under $TMPDIR or /tmp\n"
+    "  --signal S          what the meters measure, in SI (default constant:0.00123):\n"
+    "                        constant:V | ramp:START:STEP | noise:MEAN:SIGMA[:SEED] |\n"
+    "                        drift:START:RATE_PER_S | list:V1,V2,...\n"
+    "  --fault F           a fault, may be repeated: none | no-answer | garbage | letter |\n"
+    "                        unplug:N (gone after N readings) | slow:MS (pause between bytes)\n"
+    "  --period 1|10       position of the meter's period switch in seconds (default 1); at 10\n"
+    "                      the readings carry one more digit\n"
+    "  --measure-ms MS     time from \"TMR\" to the answer (default: the period)\n"
+    "  --help              show this text\n"
+    "  --version           print the version\n"
+    "\n"
+    "Example: corvane-sim --ozzel 2 & corvane-cli meters scan --port-dir <printed directory>\n"
+    "Exit codes: 0 stopped by a signal, 1 the meters could not be started, 2 bad usage.\n";
+
+bool ParseInt(const std::string& text, long long lo, long long hi, long long& out)
+{
+    try {
+        size_t used = 0;
+        out = std::stoll(text, &used);
+        return used == text.size() && out >= lo && out <= hi;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    SimulatedMetersConfig config;
+    config.ozzelCount = 0;
+    config.pointPortMap = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                std::cerr << "corvane-sim: option '" << arg << "' needs a value\n";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        long long n = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--version") {
             std::cout << "corvane-sim " << CORVANE_VERSION << "\n";
             return 0;
+        } else if (arg == "--ozzel") {
+            if (!value(v) || !ParseInt(v, 0, 15, n)) {
+                std::cerr << "corvane-sim: --ozzel takes a number from 0 to 15\n";
+                return 2;
+            }
+            config.ozzelCount = static_cast<int>(n);
+        } else if (arg == "--dir") {
+            if (!value(v))
+                return 2;
+            config.directory = v;
+        } else if (arg == "--signal") {
+            std::string error;
+            if (!value(v))
+                return 2;
+            const auto spec = SignalSpec::Parse(v, error);
+            if (!spec) {
+                std::cerr << "corvane-sim: " << error << "\n";
+                return 2;
+            }
+            config.ozzel.signal = *spec;
+        } else if (arg == "--fault") {
+            std::string error;
+            if (!value(v))
+                return 2;
+            if (!config.ozzel.faults.Apply(v, error)) {
+                std::cerr << "corvane-sim: " << error << "\n";
+                return 2;
+            }
+        } else if (arg == "--period") {
+            if (!value(v) || (v != "1" && v != "10")) {
+                std::cerr << "corvane-sim: --period takes 1 or 10\n";
+                return 2;
+            }
+            config.ozzel.periodSeconds = std::stoi(v);
+        } else if (arg == "--measure-ms") {
+            if (!value(v) || !ParseInt(v, 0, 600000, n)) {
+                std::cerr << "corvane-sim: --measure-ms takes a number of milliseconds\n";
+                return 2;
+            }
+            config.ozzel.measureMs = n;
+        } else {
+            std::cerr << "corvane-sim: unknown option '" << arg << "'\n\n" << kUsage;
+            return 2;
         }
     }
-    std::cerr << "corvane-sim: no simulated meters exist yet\n";
-    return 1;
+    if (config.ozzelCount == 0) {
+        std::cerr << "corvane-sim: nothing to simulate (give --ozzel N)\n\n" << kUsage;
+        return 2;
+    }
+
+    // The signals are taken by sigwait below; every thread started from here inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::string error;
+    auto sims = SimulatedMeters::Start(config, &error);
+    if (!sims) {
+        std::cerr << "corvane-sim: " << error << "\n";
+        return 1;
+    }
+    std::cout << "Port directory: " << sims->PortDirectory() << "\n";
+    for (size_t i = 0; i < sims->OzzelCount(); ++i)
+        std::cout << "COM" << sims->ComNumbers()[i] << "\tozzel\t" << sims->Ozzel(i).DevicePath() << "\n";
+    std::cout << std::flush;
+
+    int signalNumber = 0;
+    sigwait(&stopSignals, &signalNumber);
+    sims.reset();
+    return 0;
 }

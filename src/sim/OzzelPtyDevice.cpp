@@ -1,0 +1,66 @@
+#include "sim/OzzelPtyDevice.h"
+
+#include "sim/PtyTransport.h"
+
+#include <algorithm>
+#include <chrono>
+
+std::unique_ptr<OzzelPtyDevice> OzzelPtyDevice::Create(OzzelDeviceConfig config, std::string* error)
+{
+    auto pty = PtyTransport::Create(error);
+    if (!pty)
+        return nullptr;
+    return std::unique_ptr<OzzelPtyDevice>(new OzzelPtyDevice(std::move(pty), std::move(config)));
+}
+
+OzzelPtyDevice::OzzelPtyDevice(std::unique_ptr<PtyTransport> pty, OzzelDeviceConfig config)
+    : pty_(std::move(pty)), device_(std::move(config), OzzelDevice::Clock::now())
+{
+    thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+OzzelPtyDevice::~OzzelPtyDevice()
+{
+    thread_.request_stop();
+    pty_->Interrupt();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+const std::string& OzzelPtyDevice::DevicePath() const
+{
+    return pty_->DevicePath();
+}
+
+bool OzzelPtyDevice::LinkAs(const std::string& directory, unsigned comNumber, std::string* error)
+{
+    return pty_->LinkAs(directory, comNumber, error);
+}
+
+void OzzelPtyDevice::Run(std::stop_token stop)
+{
+    using Clock = OzzelDevice::Clock;
+    std::stop_callback wake(stop, [this] { pty_->Interrupt(); });
+    while (!stop.stop_requested()) {
+        if (unplugged_.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(50);
+        if (const auto due = device_.NextOutputTime())
+            deadline = std::min(deadline, *due);
+        const std::vector<uint8_t> in = pty_->ReadSome(64, deadline);
+        if (!in.empty())
+            device_.Receive(in.data(), in.size(), Clock::now());
+        const std::string out = device_.TakeOutput(Clock::now());
+        if (!out.empty())
+            pty_->Write(reinterpret_cast<const uint8_t*>(out.data()), out.size());
+        readings_.store(device_.ReadingsSent());
+        zeros_.store(device_.ZerosReceived());
+        if (device_.Unplugged()) {
+            pty_->HangUp();
+            pty_->Unlink();
+            unplugged_.store(true);
+        }
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// A simulated Ozzel meter on a pseudo-terminal: a thread that feeds what the program writes
+// into the device model and writes its answers back when they fall due. When the model is
+// unplugged the line hangs up and the port directory entry goes, as with a pulled cable.
+#include "sim/OzzelDevice.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+class PtyTransport;
+
+class OzzelPtyDevice {
+public:
+    // A running device, or null with `error` set.
+    static std::unique_ptr<OzzelPtyDevice> Create(OzzelDeviceConfig config, std::string* error = nullptr);
+    ~OzzelPtyDevice();
+    OzzelPtyDevice(const OzzelPtyDevice&) = delete;
+    OzzelPtyDevice& operator=(const OzzelPtyDevice&) = delete;
+
+    const std::string& DevicePath() const;
+    // Writes <directory>/COM<n> pointing at the device.
+    bool LinkAs(const std::string& directory, unsigned comNumber, std::string* error = nullptr);
+    uint64_t ReadingsSent() const { return readings_.load(); }
+    uint64_t ZerosReceived() const { return zeros_.load(); }
+    bool Unplugged() const { return unplugged_.load(); }
+
+private:
+    OzzelPtyDevice(std::unique_ptr<PtyTransport> pty, OzzelDeviceConfig config);
+    void Run(std::stop_token stop);
+
+    std::unique_ptr<PtyTransport> pty_;
+    OzzelDevice device_;
+    std::atomic<uint64_t> readings_{0};
+    std::atomic<uint64_t> zeros_{0};
+    std::atomic<bool> unplugged_{false};
+    std::jthread thread_; // last: ends before the rest goes
+};
