@@ -1,0 +1,169 @@
+// The store's part of a report file: records, the marker text, the fifteen indices and the two
+// extreme records; reading repairs a store whose indices are missing or cannot be trusted.
+#include <string_view>
+#include <type_traits>
+
+#include "core/Archive.h"
+#include "core/MeasurementStore.h"
+#include "core/MeasurementStoreIndices.h"
+
+namespace {
+
+constexpr std::u16string_view kMarkerHead = u"Archived measure database";
+constexpr std::u16string_view kMarkerTail = u": OK";
+
+bool MarkerOk(const std::u16string& text)
+{
+    const size_t head = text.find(kMarkerHead);
+    return head != std::u16string::npos &&
+           text.find(kMarkerTail, head + kMarkerHead.size()) != std::u16string::npos;
+}
+
+// The timestamp keys are the whole 16-byte record, day of the week included.
+void WriteKey(Archive& ar, const SystemTime& t)
+{
+    for (uint16_t w : {t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second,
+                       t.milliseconds})
+        ar.WriteWord(w);
+}
+void ReadKey(Archive& ar, SystemTime& t)
+{
+    for (uint16_t* w : {&t.year, &t.month, &t.dayOfWeek, &t.day, &t.hour, &t.minute, &t.second,
+                        &t.milliseconds})
+        *w = ar.ReadWord();
+}
+void WriteKey(Archive& ar, const std::u16string& key) { ar.WriteText(key); }
+void ReadKey(Archive& ar, std::u16string& key) { key = ar.ReadText(); }
+void WriteKey(Archive& ar, const CTimeEx& key) { WriteKey(ar, key.time); }
+void ReadKey(Archive& ar, CTimeEx& key) { ReadKey(ar, key.time); }
+void WriteKey(Archive& ar, const CDateEx& key) { WriteKey(ar, key.time); }
+void ReadKey(Archive& ar, CDateEx& key) { ReadKey(ar, key.time); }
+void WriteKey(Archive& ar, const CGreat& key)
+{
+    CGreat copy = key;
+    copy.Serialize(ar);
+}
+void ReadKey(Archive& ar, CGreat& key) { key.Serialize(ar); }
+void WriteKey(Archive& ar, int64_t key) { ar.WriteInt(static_cast<int32_t>(key)); }
+void ReadKey(Archive& ar, int64_t& key) { key = ar.ReadInt(); }
+void WriteKey(Archive& ar, const CGreatPoint& key)
+{
+    WriteKey(ar, key.x);
+    WriteKey(ar, key.y);
+}
+void ReadKey(Archive& ar, CGreatPoint& key)
+{
+    ReadKey(ar, key.x);
+    ReadKey(ar, key.y);
+}
+
+} // namespace
+
+int CMeasurementStore::Serialize(Archive& ar, int fileVersion, int platform)
+{
+    return ar.IsStoring() ? Write(ar) : Read(ar, fileVersion, platform);
+}
+
+int CMeasurementStore::Write(Archive& ar)
+{
+    ar.WriteInt(static_cast<int32_t>(sortColumn_));
+    ar.WriteFlag(descending_);
+    ar.WriteInt(static_cast<int32_t>(count_));
+    for (auto& record : records_)
+        if (record)
+            record->Serialize(ar, 5, kPlatformPC);
+    ar.WriteText(std::u16string(kMarkerHead) + std::u16string(kMarkerTail));
+    indices_->Visit([&ar](int, int64_t, auto& index, auto) {
+        ar.WriteInt(static_cast<int32_t>(index.GetSize()));
+        index.ForEach([&ar](const auto& e) {
+            WriteKey(ar, e.key);
+            ar.WriteInt(static_cast<int32_t>(e.id));
+        });
+    });
+    largestRecord_.Serialize(ar, 5, kPlatformPC);
+    smallestRecord_.Serialize(ar, 5, kPlatformPC);
+    return ar.ok() ? kOk : kFail;
+}
+
+int CMeasurementStore::Read(Archive& ar, int fileVersion, int platform)
+{
+    ClearAll();
+    needsRebuild_ = false;
+    sortColumn_ = ar.ReadInt();
+    descending_ = platform == kPlatformCE ? ar.ReadInt() == 1 : ar.ReadFlag();
+    const int32_t announced = ar.ReadInt();
+    if (!ar.ok())
+        return kFail;
+    // Each record is at least a few dozen bytes, so a false count ends at the end of the stream
+    // rather than in a large allocation.
+    for (int32_t i = 0; i < announced; ++i) {
+        auto record = std::make_unique<CMeasurement>();
+        if (!record->Serialize(ar, fileVersion, platform)) {
+            // The partly read record is dropped; what was read before it stays, indexed.
+            needsRebuild_ = true;
+            RebuildIndices();
+            return kFail;
+        }
+        StoreRecord(std::move(record)); // a later record with the same id replaces the earlier
+    }
+    if (announced != count_)
+        needsRebuild_ = true;
+    if (!needsRebuild_ && !MarkerOk(ar.ReadText()))
+        needsRebuild_ = true;
+    if (!needsRebuild_ && (!ReadIndices(ar) || !IndicesMatchRecords()))
+        needsRebuild_ = true;
+    if (!needsRebuild_) {
+        largestRecord_.Serialize(ar, fileVersion, platform);
+        smallestRecord_.Serialize(ar, fileVersion, platform);
+        needsRebuild_ = !ar.ok();
+    }
+    if (needsRebuild_)
+        RebuildIndices(); // anything after the damage is ignored
+    return kOk;
+}
+
+bool CMeasurementStore::ReadIndices(Archive& ar)
+{
+    bool ok = true;
+    indices_->Visit([&](int, int64_t, auto& index, auto) {
+        using Field = std::decay_t<decltype(index.First())>;
+        if (!ok)
+            return;
+        const int32_t n = ar.ReadInt();
+        for (int32_t i = 0; i < n && ar.ok(); ++i) {
+            Field e;
+            ReadKey(ar, e.key);
+            e.id = ar.ReadInt();
+            if (ar.ok())
+                index.Append(e);
+        }
+        ok = ar.ok();
+    });
+    return ok;
+}
+
+// Every record has exactly one element in each index, and no element names a missing record.
+// A stored index that breaks this would hide records from the table, so it is rebuilt.
+bool CMeasurementStore::IndicesMatchRecords() const
+{
+    bool match = true;
+    std::vector<bool> seen;
+    indices_->Visit([&](int, int64_t, auto& index, auto) {
+        if (!match)
+            return;
+        if (index.GetSize() != count_) {
+            match = false;
+            return;
+        }
+        seen.assign(65536, false);
+        index.ForEach([&](const auto& e) {
+            const CMeasurement* record = Lookup(e.id);
+            const size_t slot = Slot(e.id);
+            if (!record || record->measurementId != e.id || seen[slot])
+                match = false;
+            else
+                seen[slot] = true;
+        });
+    });
+    return match;
+}
