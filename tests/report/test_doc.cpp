@@ -1,0 +1,379 @@
+// The report document: construction, the new-report step, saving and its write check, and the
+// texts of the page header.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <unistd.h>
+
+#include "core/Archive.h"
+#include "core/TableColumn.h"
+#include "report/CorvaneDoc.h"
+#include "report/ReportFile.h"
+#include "report/WizardResult.h"
+#include "runtime/ScriptedDialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::u16string kFileTypeError =
+    u"File can only be saved with '.rpx' extension. To creat a file in a different format, "
+    u"please try 'File->Export As' from the File menu. ";
+
+std::vector<uint8_t> ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Entries(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DocTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("corvane_doc_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static WizardResult Wizard()
+    {
+        WizardResult w;
+        w.meterName = u"Ozzel Meter COM 1";
+        w.meterInfo.family = 1;
+        w.meterInfo.link = 0;
+        w.meterInfo.port = 1;
+        w.meterInfo.model = u"MS3";
+        w.storedMeterIndex = 0;
+        w.protocol = {{100, 2, 1500.0f, 0}, {200, 9999, 1000.0f, 0}};
+        w.protocolMode = true;
+        w.cycles = 2;
+        w.plannedCount = 20002;
+        w.author = u"Author";
+        w.note = u"Note";
+        w.reportFamily = 2;
+        w.physicalQuantity = 1;
+        w.sensorKind = 8;
+        w.driftCorrection = 1;
+        w.containerCorrection = 0;
+        w.containerSusceptibility = -0.691;
+        w.specificReference = 36.0;
+        w.depthStart = 0.5;
+        w.depthIncrement = 0.1;
+        w.maxDepth = 4.0;
+        w.gridSizeX = 12.5;
+        w.autoDepth = 1;
+        w.autoGrid = 1;
+        w.tableColumns = ColSampleId | ColMeas;
+        w.graphKind = 1;
+        w.graphPlotColour = 0xFF;
+        w.notationStyle = 1;
+        w.unitTable = {{1, 1}, {2, 3}};
+        return w;
+    }
+
+    fs::path dir;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(DocTest, ConstructionValues)
+{
+    physicalQuantity = 2;
+    blankNoteShown = true;
+    finalBlankNoteShown = true;
+    CCorvaneDoc doc;
+    EXPECT_EQ(physicalQuantity, 1);
+    EXPECT_FALSE(blankNoteShown);
+    EXPECT_FALSE(finalBlankNoteShown);
+    EXPECT_EQ(doc.storedMeterIndex, -1);
+    EXPECT_EQ(doc.fileVersion, -1);
+    EXPECT_EQ(doc.filePlatform, -1);
+    EXPECT_EQ(doc.storedMeterInfo.meterId, -1);
+    EXPECT_EQ(doc.unitTable, (std::vector<structMeasureUnit>{{1, 0}, {2, 3}}));
+    EXPECT_EQ(doc.pointedIndex, 0xFFFF);
+    EXPECT_FALSE(doc.specificReference.valid);
+    EXPECT_EQ(doc.specificReference.resolutionExponent, -10);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(doc.fileCheckFailed);
+    EXPECT_EQ(doc.createdTime, doc.modifiedTime);
+}
+
+TEST_F(DocTest, CancelledWizardCreatesNothing)
+{
+    CCorvaneDoc doc;
+    EXPECT_FALSE(doc.CreateFromWizard(std::nullopt));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(doc.protocol.empty());
+}
+
+TEST_F(DocTest, NewReportFromWizard)
+{
+    CCorvaneDoc other; // an open report: the new one decides the quantity for all
+    CCorvaneDoc doc;
+    WizardResult w = Wizard();
+    w.physicalQuantity = 2;
+    ASSERT_TRUE(doc.CreateFromWizard(w));
+    EXPECT_EQ(physicalQuantity, 2);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.PathName(), "");
+
+    // Drift correction completes the protocol with a copy of its last blank; the planned
+    // count is the wizard's.
+    ASSERT_EQ(doc.protocol.size(), 3u);
+    EXPECT_EQ(doc.protocol[2], (structCommand{100, 2, 1500.0f, 0}));
+    EXPECT_EQ(doc.plannedCount, 20002);
+    EXPECT_EQ(doc.cycles, 2);
+
+    EXPECT_EQ(doc.tableColumns, ColSampleId | ColMeas | ColPosition | ColDepth);
+    EXPECT_EQ(doc.containerSusceptibility.resolutionExponent, 0); // integer-built 0
+    EXPECT_TRUE(doc.containerSusceptibility.IsZero());
+    const CGreat start(0.5);
+    EXPECT_EQ(doc.depthStart.mantissa, start.mantissa);
+    EXPECT_EQ(doc.depthStart.exponent, start.exponent);
+    EXPECT_EQ(doc.depthStart.resolutionExponent, -10);
+    EXPECT_EQ(doc.gridSizeX.ToDouble(), 12.5);
+    EXPECT_EQ(doc.storedMeterInfo.model, u"MS3");
+    EXPECT_EQ(doc.storedMeterIndex, 0);
+    EXPECT_EQ(doc.sensorKind, 8);
+    EXPECT_EQ(doc.unitTable, (std::vector<structMeasureUnit>{{1, 1}, {2, 3}}));
+
+    w.containerCorrection = 1;
+    w.driftCorrection = 0;
+    w.autoGrid = 0;
+    w.autoDepth = 0;
+    w.protocol = {{200, 1, 1000.0f, 0}};
+    CCorvaneDoc second;
+    ASSERT_TRUE(second.CreateFromWizard(w));
+    EXPECT_EQ(second.protocol.size(), 1u);
+    EXPECT_EQ(second.containerSusceptibility.ToDouble(), CGreat(-0.691).ToDouble());
+    EXPECT_EQ(second.tableColumns, ColSampleId | ColMeas);
+}
+
+TEST_F(DocTest, DriftWithoutBlankInWizardProtocolAddsDefaultBlank)
+{
+    CCorvaneDoc doc;
+    WizardResult w = Wizard();
+    w.protocol = {{200, 1, 1000.0f, 0}};
+    ASSERT_TRUE(doc.CreateFromWizard(w));
+    ASSERT_EQ(doc.protocol.size(), 2u);
+    EXPECT_EQ(doc.protocol[1], (structCommand{100, 1, 1000.0f, 0}));
+}
+
+TEST_F(DocTest, SaveOnlyUnderRpx)
+{
+    struct Case {
+        const char* name;
+        bool saved;
+    } cases[] = {{"survey.txt", false}, {"SURVEY.RPX", false}, {"survey.rpx", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.Clear();
+        CCorvaneDoc doc;
+        ASSERT_TRUE(doc.CreateFromWizard(Wizard()));
+        const fs::path path = dir / c.name;
+        EXPECT_EQ(doc.SaveReport(path.string(), dialogs), c.saved);
+        EXPECT_EQ(fs::exists(path), c.saved);
+        EXPECT_EQ(doc.IsModified(), !c.saved);
+        if (c.saved) {
+            EXPECT_EQ(dialogs.Count(), 0u);
+            EXPECT_EQ(doc.fileVersion, 5);
+            EXPECT_EQ(doc.filePlatform, 1);
+            EXPECT_FALSE(doc.fileCheckFailed);
+            EXPECT_EQ(doc.PathName(), path.string());
+            EXPECT_FALSE(fs::exists(dir / "survey_tmp.rpx"));
+        } else {
+            ASSERT_EQ(dialogs.Count(), 1u);
+            EXPECT_EQ(dialogs.Last().text, kFileTypeError);
+            EXPECT_EQ(dialogs.Last().caption, u"FILE TYPE ERROR!");
+            EXPECT_EQ(dialogs.Last().icon, MB_ICONWARNING);
+            EXPECT_EQ(dialogs.Last().buttons, MB_OK);
+            EXPECT_EQ(doc.fileVersion, -1);
+        }
+    }
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
+}
+
+TEST_F(DocTest, SavedFileReadsBack)
+{
+    CCorvaneDoc doc;
+    ASSERT_TRUE(doc.CreateFromWizard(Wizard()));
+    CMeasurement m;
+    m.SetRawValue(CGreat(1.25e-4), 1, 0, 0);
+    doc.store.AddRecord(m);
+    const fs::path path = dir / "survey.rpx";
+    ASSERT_TRUE(doc.SaveReport(path.string(), dialogs));
+
+    CCorvaneDoc back;
+    const ReportReadResult res = LoadReport(path.string(), back);
+    EXPECT_TRUE(res.ok()) << res.Describe();
+    EXPECT_FALSE(back.IsModified());
+    EXPECT_EQ(back.author, u"Author");
+    EXPECT_EQ(back.protocol, doc.protocol);
+    EXPECT_EQ(back.modifiedTime, doc.modifiedTime);
+    EXPECT_EQ(back.store.Count(), 1);
+    EXPECT_EQ(back.TitleWithoutExtension(), u"survey");
+}
+
+TEST_F(DocTest, SavingTwiceMovesOnlyTheModificationTime)
+{
+    CCorvaneDoc doc;
+    ASSERT_TRUE(doc.CreateFromWizard(Wizard()));
+    const SystemTime created = doc.createdTime;
+    const std::string path = (dir / "survey.rpx").string();
+    ASSERT_TRUE(doc.SaveReport(path, dialogs));
+    const SystemTime first = doc.modifiedTime;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(doc.SaveReport(path, dialogs));
+    EXPECT_NE(doc.modifiedTime, first);
+    EXPECT_EQ(doc.createdTime, created);
+
+    CCorvaneDoc back;
+    ASSERT_TRUE(LoadReport(path, back).ok());
+    EXPECT_EQ(back.modifiedTime.milliseconds, doc.modifiedTime.milliseconds);
+    EXPECT_EQ(back.createdTime.milliseconds, created.milliseconds);
+}
+
+TEST_F(DocTest, FailedWriteKeepsPreviousFile)
+{
+    CCorvaneDoc doc;
+    ASSERT_TRUE(doc.CreateFromWizard(Wizard()));
+    const fs::path path = dir / "survey.rpx";
+    ASSERT_TRUE(doc.SaveReport(path.string(), dialogs));
+    const std::vector<uint8_t> previous = ReadAll(path);
+
+    doc.author = u"changed";
+    doc.SetModified(true);
+    for (AtomicWriteFault fault :
+         {AtomicWriteFault::Write, AtomicWriteFault::Flush, AtomicWriteFault::Rename}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        doc.InjectSaveFault(fault);
+        EXPECT_FALSE(doc.SaveReport(path.string(), dialogs));
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_NE(doc.LastSaveError(), "");
+        EXPECT_EQ(ReadAll(path), previous);
+        EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
+    }
+    doc.InjectSaveFault(AtomicWriteFault::None);
+    EXPECT_TRUE(doc.SaveReport(path.string(), dialogs));
+    EXPECT_NE(ReadAll(path), previous);
+}
+
+TEST_F(DocTest, WriteCheck)
+{
+    CCorvaneDoc doc;
+    ASSERT_TRUE(doc.CreateFromWizard(Wizard()));
+    EXPECT_EQ(doc.WriteCheck((dir / "survey.rpx").string()), 0);
+    EXPECT_TRUE(Entries(dir).empty());
+    // No "." anywhere: nothing is written.
+    EXPECT_EQ(doc.WriteCheck("/no_dot_here/report"), kReportFail);
+    EXPECT_EQ(doc.WriteCheck((dir / "missing" / "survey.rpx").string()), kReportFail);
+    EXPECT_TRUE(Entries(dir).empty());
+}
+
+TEST_F(DocTest, FailedCheckDoesNotStopTheSave)
+{
+    // The last "." is in the folder's name, so the check's copy goes to a folder that does not
+    // exist; the save itself succeeds and remembers the failed check.
+    fs::create_directories(dir / "trench.rpx");
+    CCorvaneDoc doc;
+    ASSERT_TRUE(doc.CreateFromWizard(Wizard()));
+    const fs::path path = dir / "trench.rpx" / "report";
+    EXPECT_TRUE(doc.SaveReport(path.string(), dialogs));
+    EXPECT_TRUE(doc.fileCheckFailed);
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(DocTest, TitleWithoutExtension)
+{
+    struct Case {
+        std::u16string title;
+        std::u16string expected;
+    } cases[] = {{u"survey.rpx", u"survey"},
+                 {u"Report1", u"Report1"},
+                 {u"my.report", u"my.re"}, // the last 4 characters, whatever they are
+                 {u"a.b", u""}};
+    for (const Case& c : cases) {
+        CCorvaneDoc doc;
+        doc.SetTitle(c.title);
+        EXPECT_EQ(doc.TitleWithoutExtension(), c.expected);
+    }
+}
+
+TEST_F(DocTest, FolderText)
+{
+    CCorvaneDoc doc;
+    doc.SetTitle(u"Report1");
+    EXPECT_EQ(doc.FolderText(), u"The file has not been saved.");
+
+    doc.SetPathName("/data/site/survey.rpx");
+    EXPECT_EQ(doc.FolderText(), u"/data/site/");
+
+    const std::string folder = "/" + std::string(48, 'f') + "/"; // 50 characters
+    doc.SetPathName(folder + "survey.rpx");
+    EXPECT_EQ(doc.FolderText(), u"..." + std::u16string(32, u'f') + u"/");
+
+    // The first occurrence of the title cuts the path.
+    doc.SetPathName("/data/survey/survey.rpx");
+    EXPECT_EQ(doc.FolderText(), u"/data/");
+    doc.SetPathName("survey.rpx");
+    EXPECT_EQ(doc.FolderText(), u"The file has not been saved.");
+}
+
+TEST_F(DocTest, HeaderDates)
+{
+    CCorvaneDoc doc;
+    doc.createdTime = SystemTime{2024, 3, 0, 5, 10, 0, 0, 0};
+    doc.modifiedTime = SystemTime{2024, 12, 0, 25, 10, 0, 0, 0};
+    EXPECT_EQ(doc.CreatedText(), u"Tuesday, 5 March 2024");
+    EXPECT_EQ(doc.ModifiedText(), u"Wednesday, 25 December 2024");
+}
+
+TEST_F(DocTest, RecordAccess)
+{
+    CCorvaneDoc doc;
+    CMeasurement m;
+    m.sampleId = u"A";
+    m.SetRawValue(CGreat(1e-5), 1, 0, 0);
+    const int64_t a = doc.store.AddRecord(m);
+    m.sampleId = u"B";
+    const int64_t b = doc.store.AddRecord(m);
+
+    int code = -1;
+    CMeasurement copy = doc.GetRecordCopy(b, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(copy.sampleId, u"B");
+    copy = doc.GetRecordCopy(99, code);
+    EXPECT_EQ(code, 1169);
+    EXPECT_EQ(copy.measurementId, -1);
+    EXPECT_EQ(copy.sampleId, u" ");
+
+    doc.SetAllSelected(true);
+    EXPECT_EQ(doc.store.CountSelected(), 2);
+    EXPECT_FALSE(doc.IsModified());
+    doc.SetAllSelected(false);
+    EXPECT_FALSE(doc.store.AnySelected());
+
+    CMeasurement changed = doc.GetRecordCopy(a, code);
+    changed.sampleId = u"A2";
+    EXPECT_TRUE(doc.UpdateRecordInReport(changed, a));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.store.Lookup(a)->sampleId, u"A2");
+}
+
+} // namespace
