@@ -60,7 +60,13 @@ int RunReportStats(const CliArgs& args, std::ostream& out, std::ostream& err)
     doc.store.MinimumSpacing(kXIndex, settings.minimumIntervalX);
     doc.store.MinimumSpacing(kYIndex, settings.minimumIntervalY);
 
-    const StatisticsTexts t = ComputeStatistics(RowsInOrder(doc, RowOrder{}), settings);
+    // Every measurement of the store, in the store's own (id) order, as the full statistics
+    // take them; of equal extremes the first found is shown.
+    std::vector<CMeasurement> all;
+    for (int64_t id : doc.store.Ids())
+        if (const CMeasurement* m = doc.store.Lookup(id))
+            all.push_back(*m);
+    const StatisticsTexts t = ComputeStatistics(all, settings);
     auto line = [&out](const char16_t* label, const std::u16string& value) {
         out << Utf8(label) << ' ' << Utf8(value) << '\n';
     };
