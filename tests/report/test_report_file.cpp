@@ -1,6 +1,7 @@
 // The report file reader and writer against byte fixtures built by hand from the layout.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -549,6 +550,46 @@ TEST(ReportFileLoad, MissingFileCannotBeOpened)
     const ReportReadResult res = LoadReport("/nonexistent/dir/x.rpx", doc);
     EXPECT_EQ(res.status, ReportReadStatus::OpenFailed);
     EXPECT_EQ(doc.PathName(), "");
+}
+
+} // namespace
+
+namespace {
+
+// The sample files on disk (made with the fixture builder) through LoadReport.
+TEST(ReportFileLoad, SampleFiles)
+{
+    struct Case {
+        const char* file;
+        ReportReadStatus status;
+        int64_t version;
+        int64_t platform;
+        int64_t records;
+    } cases[] = {
+        {"pc_v5_two_records.rpx", ReportReadStatus::Ok, 5, 1, 2},
+        {"pc_v5_empty.rpx", ReportReadStatus::Ok, 5, 1, 0},
+        {"pc_v4_gps.rpx", ReportReadStatus::Ok, 4, 1, 1},
+        {"pc_v2_comment_bit.rpx", ReportReadStatus::Ok, 2, 1, 1},
+        {"no_header.rpx", ReportReadStatus::Ok, -1, -1, 1},
+        {"ce_v1.rpx", ReportReadStatus::Ok, 1, 2, 1},
+        {"ce_v3.rpx", ReportReadStatus::Ok, 3, 2, 2},
+        {"pc_v5_no_marker.rpx", ReportReadStatus::IndicesRebuilt, 5, 1, 2},
+        {"pc_v6.rpx", ReportReadStatus::UnsupportedVersion, 6, 1, 0},
+        {"pc_v5_truncated.rpx", ReportReadStatus::Truncated, 5, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CCorvaneDoc doc;
+        const std::string path = std::string(CORVANE_TEST_DATA) + "/report/" + c.file;
+        const ReportReadResult res = LoadReport(path, doc);
+        EXPECT_EQ(res.status, c.status) << res.Describe();
+        EXPECT_EQ(res.fileVersion, c.version);
+        EXPECT_EQ(res.filePlatform, c.platform);
+        EXPECT_EQ(doc.store.Count(), c.records);
+        EXPECT_EQ(doc.PathName(), path);
+        EXPECT_EQ(doc.Title(), std::u16string(c.file, c.file + std::strlen(c.file)));
+        EXPECT_FALSE(doc.IsModified());
+    }
 }
 
 } // namespace
