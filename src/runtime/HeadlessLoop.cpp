@@ -1,5 +1,6 @@
 #include "runtime/HeadlessLoop.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -9,6 +10,7 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kRecheck{5};
 
 struct Timer {
     Clock::time_point due;
@@ -143,9 +145,16 @@ bool HeadlessLoop::RunUntil(const std::function<bool()>& done, std::chrono::mill
     for (;;) {
         if (done && done())
             return true;
-        if (!state_->RunOne(until))
-            return done && done();
+        const Clock::time_point now = Clock::now();
+        {
+            std::lock_guard lock(state_->mutex);
+            if (now >= until || state_->quit || state_->shutDown)
+                break;
+        }
+        // Other threads may make `done` true without posting anything: look again soon.
+        state_->RunOne(std::min(until, now + kRecheck));
     }
+    return done && done();
 }
 
 void HeadlessLoop::RunFor(std::chrono::milliseconds duration)

@@ -40,6 +40,8 @@ struct TicketGuard {
     std::shared_ptr<SendTicket> ticket;
     ~TicketGuard()
     {
+        if (!ticket)
+            return;
         std::lock_guard lock(ticket->mutex);
         if (!ticket->started && !ticket->withdrawn && !ticket->done) {
             ticket->done = true;
@@ -137,7 +139,8 @@ SendResult WindowRegistry::Send(WindowHandle window, Message& message, std::stop
 
     auto ticket = std::make_shared<SendTicket>();
     ticket->message = std::move(message);
-    auto guard = std::make_shared<TicketGuard>(TicketGuard{ticket});
+    auto guard = std::make_shared<TicketGuard>();
+    guard->ticket = ticket;
     std::weak_ptr<State> weak = state_;
     const bool queued = state_->loop->Post([weak, id = window.Id(), guard] {
         SendTicket& t = *guard->ticket;
