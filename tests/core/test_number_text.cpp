@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <locale.h>
-#include <optional>
 #include <string>
 
 #include "core/NumberFormat.h"
@@ -140,7 +139,7 @@ TEST(NumberFormat, RefusesOtherTextsAndKeepsThemPlain)
 }
 
 // Runs LoadFromLocale with LC_ALL set to `name`, restoring the environment afterwards.
-std::optional<CNumberFormat> LoadWith(const char* name, bool& ok)
+CNumberFormat LoadWith(const char* name, bool& ok)
 {
     const char* old = std::getenv("LC_ALL");
     const std::string saved = old ? old : "";
@@ -157,7 +156,7 @@ std::optional<CNumberFormat> LoadWith(const char* name, bool& ok)
 TEST(NumberFormat, LoadsTheCLocale)
 {
     bool ok = false;
-    CNumberFormat f = *LoadWith("C.UTF-8", ok);
+    CNumberFormat f = LoadWith("C.UTF-8", ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(std::u16string(f.decimalMark), u".");
     EXPECT_EQ(std::u16string(f.thousandsSeparator), u"");
@@ -172,7 +171,7 @@ TEST(NumberFormat, LoadsTheCLocale)
 TEST(NumberFormat, UnknownLocaleFails)
 {
     bool ok = true;
-    const CNumberFormat f = *LoadWith("xx_NOWHERE.UTF-8", ok);
+    const CNumberFormat f = LoadWith("xx_NOWHERE.UTF-8", ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(std::u16string(f.decimalMark), u".");
 }
@@ -184,7 +183,7 @@ TEST(NumberFormat, LoadsAGermanLocale)
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     freelocale(probe);
     bool ok = false;
-    CNumberFormat f = *LoadWith("de_DE.UTF-8", ok);
+    CNumberFormat f = LoadWith("de_DE.UTF-8", ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(std::u16string(f.decimalMark), u",");
     EXPECT_EQ(std::u16string(f.thousandsSeparator), u".");
