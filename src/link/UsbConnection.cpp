@@ -321,15 +321,21 @@ CUsbConnection::ReadOutcome CUsbConnection::WaitForRead(unsigned timeoutMs)
 
 void CUsbConnection::SettleReader()
 {
+    bool finished = false;
     {
         std::lock_guard lock(waitMutex_);
-        if (readFinished_)
-            return;
+        finished = readFinished_;
     }
-    // Nobody waits for this read any more: end it rather than leave the reader blocked.
-    readCancel_.Cancel();
-    std::unique_lock lock(waitMutex_);
-    waitChanged_.wait_for(lock, std::chrono::milliseconds(kReaderGraceMs), [this] { return readFinished_; });
+    if (!finished) {
+        // Nobody waits for this read any more: end it rather than leave the reader blocked.
+        readCancel_.Cancel();
+        std::unique_lock lock(waitMutex_);
+        waitChanged_.wait_for(lock, std::chrono::milliseconds(kReaderGraceMs), [this] { return readFinished_; });
+    }
+    // The reader turns idle just after its job has handed over the bytes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaderGraceMs);
+    while (Busy(reader_) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
 }
 
 size_t CUsbConnection::Write(const uint8_t* data, size_t size)
