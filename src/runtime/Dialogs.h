@@ -5,7 +5,10 @@
 // The button, icon and answer values are those of the Windows message box the behaviour was
 // described with, so texts, captions and icons can be checked one for one.
 #include <cstdint>
+#include <memory>
 #include <string_view>
+
+#include "runtime/DialogRequests.h"
 
 // Which buttons a message box offers.
 enum MessageButtons : unsigned {
@@ -44,6 +47,19 @@ enum DialogAnswer : int {
 // Handle of the window that owns a dialog; 0 = no owner window.
 using DialogOwner = uint64_t;
 
+// A modeless progress window (the stabilising delay). Closed when destroyed.
+class ProgressWindow {
+public:
+    virtual ~ProgressWindow() = default;
+    virtual void SetText(std::u16string_view text) = 0;
+    virtual void SetRange(int low, int high) = 0;
+    virtual void SetPos(int pos) = 0;
+    virtual void Show() = 0;
+    virtual bool IsShown() const = 0;
+    // Lets the user interface run; false once the user pressed ESC (or cancelled).
+    virtual bool Pump() = 0;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -52,4 +68,30 @@ public:
     virtual DialogAnswer MessageBox(std::u16string_view text, std::u16string_view caption,
                                     MessageIcon icon, MessageButtons buttons,
                                     DialogOwner owner = 0) = 0;
+
+    // The next-measurement prompt; fills its out fields and answers prompt.result.
+    virtual int PromptNextMeas(NextMeasPrompt& prompt, DialogOwner owner = 0) = 0;
+    // The repeat-only prompt; answers prompt.result.
+    virtual int PromptNextMeasRepeat(NextMeasRepeatPrompt& prompt, DialogOwner owner = 0) = 0;
+    // The numeric question; answers question.value (0 when dismissed).
+    virtual double AskNumber(NumberQuestion& question, DialogOwner owner = 0) = 0;
+    // The text question; answers question.result.
+    virtual int AskText(TextQuestion& question, DialogOwner owner = 0) = 0;
+    // Record selection; answers selection.chosenIndex (-1 cancelled).
+    virtual int64_t SelectRecord(RecordSelection& selection, DialogOwner owner = 0) = 0;
+    // The resolve-repeats dialog (OK only); fills request.laterChecked.
+    virtual void ResolveRepeats(ResolveRepeatsRequest& request, DialogOwner owner = 0) = 0;
+    // A progress window; `minWidth` in pixels.
+    virtual std::unique_ptr<ProgressWindow> OpenProgress(std::u16string_view title,
+                                                         bool cancellable, int minWidth,
+                                                         DialogOwner owner = 0) = 0;
+
+    // Hooks of the report view's own dialogs. Each answers true on OK.
+    // Manual entry: records what the user types itself; answers when the dialog closes.
+    virtual bool ManualEntry(DialogOwner owner = 0) = 0;
+    virtual bool SelectMeter(MeterSelectionRequest& request, DialogOwner owner = 0) = 0;
+    virtual bool EditPositionSettings(PositionSettingsRequest& request,
+                                      DialogOwner owner = 0) = 0;
+    virtual bool EditRecordPosition(RecordPositionRequest& request, DialogOwner owner = 0) = 0;
+    virtual bool EditNumberFormat(NumberFormatRequest& request, DialogOwner owner = 0) = 0;
 };
