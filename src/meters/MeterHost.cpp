@@ -31,7 +31,7 @@ bool MeterHost::Start()
             SetTitle(window, title);
         });
     }
-    if (board_.Thread() == 0 && !board_.Start())
+    if (!board_.Running() && !board_.Start())
         return false;
     if (tickTimer_ == 0)
         tickTimer_ = loop_.StartTimer(kTickInterval, true,

@@ -70,6 +70,7 @@ public:
     bool Start();
     bool Post(Message message);
     ThreadId Thread() const { return thread_.Id(); }
+    bool Running() const { return thread_.Started() && !thread_.Ended(); }
     // Thread-exit step: ends the thread, shuts every meter down, drops the USB manager.
     void ExitInstance();
 

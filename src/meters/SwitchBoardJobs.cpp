@@ -122,7 +122,7 @@ void CSwitchBoard::OnMeterWindow(const Message& message)
     meter->Post(Message(MeterMsg::WM_METER_DETACH, 0, 0));
     const structMeterInfo info = meter->GetInfo();
     if (info.link == 0 && titleHook_)
-        titleHook_(window, MeterLabel(info));
+        titleHook_(window, MeterLabel(info.family, info.link, info.port, info.meterId));
 }
 
 void CSwitchBoard::OnRegisterListener(const Message& message, bool sendList)

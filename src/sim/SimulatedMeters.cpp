@@ -1,6 +1,7 @@
 #include "sim/SimulatedMeters.h"
 
 #include "link/PortMap.h"
+#include "link/UsbBackend.h"
 #include "sim/OzzelPtyDevice.h"
 
 #include <cstdlib>
@@ -60,6 +61,7 @@ SimulatedMeters::~SimulatedMeters()
     }
     ozzels_.clear(); // removes their directory entries
     pryne.reset();
+    usbBackend.reset();
     if (ownDirectory_) {
         std::error_code ec;
         std::filesystem::remove_all(directory_, ec);

@@ -9,6 +9,7 @@
 #include <vector>
 
 class OzzelPtyDevice;
+class UsbBackend;
 
 struct SimulatedMetersConfig {
     int ozzelCount = 2;
@@ -35,6 +36,8 @@ public:
     // meters), filled by its own files; opaque here.
     struct PryneExtension;
     std::shared_ptr<PryneExtension> pryne;
+    // The USB backend the switchboard should search with while these meters run (null: none).
+    std::shared_ptr<UsbBackend> usbBackend;
 
 private:
     SimulatedMeters() = default;
