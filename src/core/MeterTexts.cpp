@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "core/MeterInfo.h"
 #include "core/Vocabulary.h"
 
 namespace {
@@ -24,6 +25,11 @@ std::u16string Number(int64_t value)
 }
 
 } // namespace
+
+std::u16string MeterLabel(const structMeterInfo& meter)
+{
+    return MeterLabel(meter.family, meter.link, meter.port, meter.meterId);
+}
 
 std::u16string MeterLabel(int64_t family, int64_t link, int64_t port, int64_t meterId)
 {

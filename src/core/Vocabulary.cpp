@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "core/TableColumn.h"
+
 namespace {
 
 // The text at `code` of a table that starts at code 0; empty outside it.
@@ -115,21 +117,21 @@ constexpr CodedText kCommandTexts[] = {
     {CmdDelay, u"Delay"},
 };
 
-// By TableColumn bit; 128 (the sample variable) takes the title of the specific kind.
+// ColSampleVariable has no title here: it takes the sample info text of the specific kind.
 constexpr CodedText kColumnTitles[] = {
     {0, u"Nothing, Nada, que tchi"},
-    {1, u"Sample ID"},
-    {2, u"Position (x/y)"},
-    {4, u"Depth (z)"},
-    {8, u"Time (h:min:s)"},
-    {16, u"Date (D/M/Y)"},
-    {32, u"Raw Meas."},
-    {64, u"Meas."},
-    {256, u"Correct. Factor"},
-    {512, u"Correct. Offset"},
-    {1024, u"Latitude"},
-    {2048, u"Longitude"},
-    {4096, u"Comment"},
+    {ColSampleId, u"Sample ID"},
+    {ColPosition, u"Position (x/y)"},
+    {ColDepth, u"Depth (z)"},
+    {ColTime, u"Time (h:min:s)"},
+    {ColDate, u"Date (D/M/Y)"},
+    {ColRawMeas, u"Raw Meas."},
+    {ColMeas, u"Meas."},
+    {ColCorrFactor, u"Correct. Factor"},
+    {ColCorrOffset, u"Correct. Offset"},
+    {ColLatitude, u"Latitude"},
+    {ColLongitude, u"Longitude"},
+    {ColComment, u"Comment"},
 };
 
 constexpr CodedText kUnitShortNames[] = {

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "core/MeterInfo.h"
+#include "core/Vocabulary.h"
+
 namespace {
 
 TEST(MeterTexts, MeterLabelExamples)
@@ -14,6 +17,23 @@ TEST(MeterTexts, MeterLabelExamples)
     EXPECT_EQ(MeterLabel(2, 0, 4, 12), u"Tessivar Meter Via RS232  ID: 12 - COM:4");
     EXPECT_EQ(MeterLabel(0, 0, -1, -1), u"PC Via RS232 Port:?");
     EXPECT_EQ(MeterLabel(-1, -1, -1, -1), u" Via  Port:?");
+}
+
+TEST(MeterTexts, MeterLabelOfARecord)
+{
+    structMeterInfo ozzel;
+    ozzel.family = DeviceOzzel;
+    ozzel.link = LinkRS232;
+    ozzel.port = 3;
+    ozzel.meterId = 7;
+    EXPECT_EQ(MeterLabel(ozzel), u"Ozzel Meter Via RS232 - COM:3");
+
+    structMeterInfo pryne;
+    pryne.family = DevicePryne;
+    pryne.link = LinkUSB;
+    pryne.meterId = 9999;
+    EXPECT_EQ(MeterLabel(pryne), u"Tessivar Meter Via USB  ID: unknown!");
+    EXPECT_EQ(MeterLabel(structMeterInfo{}), u" Via  Port:?");
 }
 
 TEST(MeterTexts, PortText)
