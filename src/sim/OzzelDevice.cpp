@@ -31,11 +31,13 @@ bool OzzelFaults::Apply(const std::string& text, std::string& error)
         letter = true;
         return true;
     }
+    if (text.rfind("letter-at:", 0) == 0)
+        return number(text.substr(10), letterAt);
     if (text.rfind("unplug:", 0) == 0)
         return number(text.substr(7), unplugAfter);
     if (text.rfind("slow:", 0) == 0)
         return number(text.substr(5), slowLineMs);
-    error = "unknown fault '" + text + "' (none, no-answer, garbage, letter, unplug:N, slow:MS)";
+    error = "unknown fault '" + text + "' (none, no-answer, garbage, letter, letter-at:N, unplug:N, slow:MS)";
     return false;
 }
 
@@ -49,7 +51,7 @@ std::string OzzelDevice::FormatReading(double si, int periodSeconds)
     // The long period shows one more digit: one count is then 1E-6 SI.
     const double count = si / (periodSeconds >= 10 ? 1e-6 : 1e-5);
     long long n = std::isfinite(count) ? std::llround(std::clamp(count, -9999.0, 9999.0)) : 0;
-    char text[8];
+    char text[24];
     std::snprintf(text, sizeof text, "%c%04lld", n < 0 ? '-' : '+', n < 0 ? -n : n);
     return text;
 }
@@ -86,7 +88,8 @@ void OzzelDevice::StartMeasurement(Clock::time_point now)
     std::string answer = FormatReading(signal_.Next(elapsed), config_.periodSeconds);
     if (config_.faults.garbage)
         answer = "?~#*!";
-    else if (config_.faults.letter)
+    else if (config_.faults.letter ||
+             (config_.faults.letterAt > 0 && static_cast<int64_t>(readingsSent_) + 1 == config_.faults.letterAt))
         answer[2] = 'a';
     Clock::time_point due = done;
     for (char c : answer) {
