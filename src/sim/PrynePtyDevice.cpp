@@ -1,0 +1,79 @@
+#include "sim/PrynePtyDevice.h"
+
+#include "sim/PtyTransport.h"
+
+#include <algorithm>
+#include <chrono>
+
+std::unique_ptr<PrynePtyDevice> PrynePtyDevice::Create(PryneDeviceConfig config, std::string* error)
+{
+    auto pty = PtyTransport::Create(error);
+    if (!pty)
+        return nullptr;
+    return std::unique_ptr<PrynePtyDevice>(new PrynePtyDevice(std::move(pty), std::move(config)));
+}
+
+PrynePtyDevice::PrynePtyDevice(std::unique_ptr<PtyTransport> pty, PryneDeviceConfig config)
+    : pty_(std::move(pty)), device_(std::move(config), PryneDevice::Clock::now())
+{
+    thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+PrynePtyDevice::~PrynePtyDevice()
+{
+    thread_.request_stop();
+    pty_->Interrupt();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+const std::string& PrynePtyDevice::DevicePath() const
+{
+    return pty_->DevicePath();
+}
+
+bool PrynePtyDevice::LinkAs(const std::string& directory, unsigned comNumber, std::string* error)
+{
+    return pty_->LinkAs(directory, comNumber, error);
+}
+
+void PrynePtyDevice::WithDevice(const std::function<void(PryneDevice&)>& visit)
+{
+    std::lock_guard lock(mutex_);
+    visit(device_);
+}
+
+void PrynePtyDevice::Run(std::stop_token stop)
+{
+    using Clock = PryneDevice::Clock;
+    std::stop_callback wake(stop, [this] { pty_->Interrupt(); });
+    while (!stop.stop_requested()) {
+        if (unplugged_.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(50);
+        {
+            std::lock_guard lock(mutex_);
+            if (const auto due = device_.NextOutputTime())
+                deadline = std::min(deadline, *due);
+        }
+        const std::vector<uint8_t> in = pty_->ReadSome(512, deadline);
+        std::string out;
+        bool unplugged = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (!in.empty())
+                device_.Receive(in.data(), in.size(), Clock::now());
+            out = device_.TakeOutput(Clock::now());
+            unplugged = device_.Unplugged();
+        }
+        if (!out.empty())
+            pty_->Write(reinterpret_cast<const uint8_t*>(out.data()), out.size());
+        if (unplugged) {
+            pty_->HangUp();
+            pty_->Unlink();
+            unplugged_.store(true);
+        }
+    }
+}

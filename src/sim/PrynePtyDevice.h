@@ -1,0 +1,40 @@
+#pragma once
+// A simulated multi-frequency meter on a pseudo-terminal: its RS232 interface. A thread feeds
+// what the program writes into the device model and writes the answers back when they fall
+// due. When the model is unplugged the line hangs up and the port directory entry goes.
+#include "sim/PryneDevice.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class PtyTransport;
+
+class PrynePtyDevice {
+public:
+    // A running device, or null with `error` set.
+    static std::unique_ptr<PrynePtyDevice> Create(PryneDeviceConfig config, std::string* error = nullptr);
+    ~PrynePtyDevice();
+    PrynePtyDevice(const PrynePtyDevice&) = delete;
+    PrynePtyDevice& operator=(const PrynePtyDevice&) = delete;
+
+    const std::string& DevicePath() const;
+    // Writes <directory>/COM<n> pointing at the device.
+    bool LinkAs(const std::string& directory, unsigned comNumber, std::string* error = nullptr);
+    // Runs `visit` on the device model under its lock.
+    void WithDevice(const std::function<void(PryneDevice&)>& visit);
+    bool Unplugged() const { return unplugged_.load(); }
+
+private:
+    PrynePtyDevice(std::unique_ptr<PtyTransport> pty, PryneDeviceConfig config);
+    void Run(std::stop_token stop);
+
+    std::unique_ptr<PtyTransport> pty_;
+    std::mutex mutex_; // device_
+    PryneDevice device_;
+    std::atomic<bool> unplugged_{false};
+    std::jthread thread_; // last: ends before the rest goes
+};
