@@ -357,6 +357,40 @@ TEST_F(ReportCli, FailuresNameTheFileAndWriteNothing)
     EXPECT_EQ(names.size(), 2u) << "left behind: " << names.size(); // out.txt and short.rpx
 }
 
+// The sample files of every layout the reader knows.
+TEST_F(ReportCli, FixturesCheckAndConvertWithoutChangingTheTable)
+{
+    const fs::path data = fs::path(CORVANE_TEST_DATA) / "report";
+    const struct {
+        const char* name;
+        int check;
+    } cases[] = {
+        {"ce_v1.rpx", 0},         {"ce_v3.rpx", 0},         {"no_header.rpx", 0},
+        {"pc_v2_comment_bit.rpx", 0}, {"pc_v4_gps.rpx", 0}, {"pc_v5_empty.rpx", 0},
+        {"pc_v5_two_records.rpx", 0}, {"pc_v5_no_marker.rpx", 1}, {"pc_v5_truncated.rpx", 1},
+        {"pc_v6.rpx", 1},
+    };
+    for (const auto& c : cases) {
+        const std::string in = (data / c.name).string();
+        if (!fs::exists(in))
+            continue; // sample files come and go with the reader's own tests
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run({"check", in}).code, c.check);
+        const fs::path out = dir / c.name;
+        const CliRun converted = Run({"convert", in, out.string()});
+        if (c.name == std::string("pc_v5_truncated.rpx") || c.name == std::string("pc_v6.rpx")) {
+            EXPECT_EQ(converted.code, 1);
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        ASSERT_EQ(converted.code, 0) << converted.err;
+        EXPECT_EQ(Run({"check", out.string()}).code, 0); // repaired files come out clean
+        EXPECT_EQ(ReadFile(out).substr(0, 22), "Version=5;Platform=PC;");
+        EXPECT_EQ(Run({"export", out.string(), "--format", "csv"}).out,
+                  Run({"export", in, "--format", "csv"}).out);
+    }
+}
+
 TEST_F(ReportCli, BadUsageAnswersTwoAndHelpAnswersZero)
 {
     const std::vector<std::vector<std::string>> bad = {
