@@ -1,4 +1,5 @@
 // corvane-cli: reports, meters and unattended protocol runs without a screen.
+#include <clocale>
 #include <iostream>
 #include <string>
 
@@ -24,6 +25,9 @@ const char* const kUsage =
 
 int main(int argc, char** argv)
 {
+    // Dates and times follow the user's locale; numbers stay in the C form that files and
+    // scripts expect.
+    std::setlocale(LC_TIME, "");
     CliArgs args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << kUsage;
