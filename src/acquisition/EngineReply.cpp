@@ -1,0 +1,282 @@
+// A run's steps: the prompt before each command, issuing it, the meter's reply and the
+// protocol's advance.
+#include <memory>
+
+#include "acquisition/AcquisitionEngine.h"
+#include "acquisition/EngineHost.h"
+#include "acquisition/EngineRules.h"
+#include "core/ConnectionErrors.h"
+#include "meters/MeasureRequest.h"
+#include "report/CorvaneDoc.h"
+#include "runtime/Dialogs.h"
+#include "runtime/Message.h"
+
+bool AcquisitionEngine::PromptBeforeCommand(int64_t code)
+{
+    Sequencer& seq = state_.sequencer;
+    const Protocol& protocol = doc_.protocol;
+    if (seq.commandIndex < 0 || seq.commandIndex >= static_cast<int64_t>(protocol.size()))
+        return false;
+    structCommand entry = protocol[static_cast<size_t>(seq.commandIndex)];
+    int64_t command = code == -1 ? entry.code : code;
+    bool ok = false;
+    if (doc_.fdCalculation) {
+        ok = FrequencyPrompt(command, entry);
+        if (ok)
+            host_.WaitMeterSettled(state_.meterIndex);
+    } else {
+        const int r = StepPrompt(command, entry);
+        if (r == kPromptNext || r == kPromptCancel) {
+            ok = r == kPromptNext;
+            if (state_.lastRecord.repeatOf > 0 && rules_ && rules_->GroupsHaveMembers() &&
+                doc_.resolveRepeatsLater == 0) {
+                rules_->ResolveRepeatsDialog(false);
+                if (doc_.resolveRepeatsLater == 0) {
+                    state_.namingMode = kNamingPaused;
+                    state_.freshStart = 0;
+                    ok = false;
+                }
+            }
+        } else if (r == kPromptRepeat) {
+            state_.freshStart = 1;
+            seq = state_.previousSequencer;
+            if (seq.commandIndex < 0 || seq.commandIndex >= static_cast<int64_t>(protocol.size()))
+                return false;
+            entry = protocol[static_cast<size_t>(seq.commandIndex)];
+            command = entry.code;
+            ok = true;
+        }
+    }
+    if (state_.namingMode & kNamingPaused) {
+        state_.namingMode = kNamingNormal;
+    } else if (!ok && doc_.driftCorrection && !doc_.store.IsEmpty() &&
+               IsBlankLike(protocol.back().code)) {
+        seq.commandIndex = static_cast<int64_t>(protocol.size()) - 1;
+        seq.iterationsLeft = protocol.back().iterations;
+        seq.cyclesLeft = 0;
+        command = protocol.back().code;
+        const DialogAnswer answer = dialogs_.MessageBox(
+            u"To enable drift correction, a blank measurement will be added at the end of the "
+            u"cycle \r\n Please remove any sample from the sensing range before clicking 'OK'",
+            u"WARNING: NO FINAL BLANK MEASUREMENT", MB_ICONWARNING, MB_OKCANCEL);
+        ok = answer == IDOK;
+    }
+    if (ok)
+        IssueCommand(command, protocol[static_cast<size_t>(seq.commandIndex)]);
+    return ok;
+}
+
+void AcquisitionEngine::IssueCommand(int64_t code, const structCommand& entry)
+{
+    Sequencer& seq = state_.sequencer;
+    auto request = std::make_unique<MeasureRequest>();
+    request->requester = host_.ViewWindow();
+    request->measurements.clear();
+    request->durationMs = static_cast<int64_t>(entry.period);
+    request->repeatCount = 1;
+    request->auxA = 0;
+    request->auxB = 26;
+    request->result = -1;
+    const char16_t* label = nullptr;
+    if (code == 99) {
+        request->command = 99;
+        label = kLabelDelay;
+    } else if (code == 100) {
+        request->command = (seq.currentCommand != -1 || state_.meterInfo.family == 1)
+                               ? 100
+                               : 100 + physicalQuantity;
+        label = kLabelZeroing;
+    } else if (code >= 200 && code <= 202) {
+        request->command = physicalQuantity;
+        label = kLabelMeasuring;
+    } else {
+        request->command = -1;
+    }
+    if (label) {
+        seq.currentCommand = code;
+        buttons_.start.label = label;
+        host_.Repaint(RepaintArea::Buttons);
+        buttons_.UpdateSingleCycle();
+    }
+    seq.tickCount = 0;
+    host_.StartTimer(kProgressTimer, ProgressTickMs(entry.period));
+    const Msg id = code == 99 ? Msg(SwitchboardMsg::WM_SB_DELAY) : Msg(SwitchboardMsg::WM_SB_MEASURE);
+    host_.PostToSwitchboard(Message(id, state_.meterIndex, 0, Payload(std::move(request))));
+    host_.StartTimer(kReplyTimer, ReplyTimeoutMs(entry.period));
+}
+
+int AcquisitionEngine::AdvanceProtocol()
+{
+    Sequencer& seq = state_.sequencer;
+    if (state_.extraBlankPending) {
+        // The inserted first blank consumes no iteration and no cycle.
+        state_.extraBlankPending = 0;
+        if (seq.cyclesLeft > 0)
+            --seq.cyclesLeft;
+        if (seq.iterationsLeft > 0)
+            --seq.iterationsLeft;
+        return 0;
+    }
+    const Protocol& protocol = doc_.protocol;
+    if (protocol.empty())
+        return 0;
+    int bits = 0;
+    const int64_t size = static_cast<int64_t>(protocol.size());
+    if (seq.commandIndex >= 0 && seq.commandIndex < size) {
+        if (seq.iterationsLeft > 0)
+            --seq.iterationsLeft;
+        if (seq.iterationsLeft == 0) {
+            ++seq.commandIndex;
+            bits |= kNextCommand;
+            if (seq.commandIndex >= size) {
+                seq.commandIndex = 0;
+                if (seq.cyclesLeft > 0)
+                    --seq.cyclesLeft;
+                bits |= kCycleWrapped;
+            }
+        }
+    } else {
+        seq.commandIndex = 0;
+        bits |= kCycleWrapped;
+    }
+    if (seq.cyclesLeft == 0) {
+        bits |= kProgramDone;
+    } else if (bits & (kNextCommand | kCycleWrapped)) {
+        const structCommand& entry = protocol[static_cast<size_t>(seq.commandIndex)];
+        seq.iterationsLeft = entry.iterations;
+        seq.plannedTime += static_cast<int64_t>(entry.period);
+    }
+    return bits;
+}
+
+void AcquisitionEngine::NewCycleBegins()
+{
+    if (doc_.depthInterruption) {
+        state_.lastSample.SetDepth(doc_.depthStart);
+        state_.sequencer.depthReset = 1;
+    } else if (doc_.autoGrid) {
+        state_.lastSample.SetXY(doc_.gridStartX, doc_.gridStartY);
+    }
+}
+
+void AcquisitionEngine::ShowHardwareMessage(const std::u16string& text)
+{
+    dialogs_.MessageBox(text, u"HARDWARE ERROR", MB_ICONINFORMATION, MB_OK);
+}
+
+void AcquisitionEngine::OnMeterReply(int64_t status, std::unique_ptr<MeasureRequest> request)
+{
+    host_.KillTimer(kReplyTimer);
+    host_.KillTimer(kProgressTimer);
+    Sequencer& seq = state_.sequencer;
+    if (seq.engineState != kEngineMeasuring && seq.engineState != kEngineStopping) {
+        ResetEngine();
+        return;
+    }
+    if (status != 0) {
+        switch (status) {
+        case 2:
+            ShowHardwareMessage(u"The connected devices are being scanned. Please try again when "
+                                u"the scan is complete.");
+            break;
+        case 3:
+            ShowHardwareMessage(u"Connection to the meter has been lost. Please check all "
+                                u"connections, and repeat scan (F5)");
+            break;
+        case 5:
+            ShowHardwareMessage(
+                u"The acquisition device is busy. Please take only one measurement at a time.");
+            break;
+        default: ShowHardwareMessage(ConnectionErrorText(status)); break;
+        }
+        state_.stopRequested = 1;
+        seq.engineState = kEngineStopping;
+        ResetEngine();
+        return;
+    }
+    if (!state_.runActive || !request) {
+        ResetEngine();
+        return;
+    }
+    RecordReading(*request);
+    host_.Repaint(RepaintArea::TableAndGraph);
+    const int64_t previousState = state_.previousSequencer.engineState;
+    state_.previousSequencer = seq;
+    const int64_t cyclesBefore = seq.cyclesLeft;
+    const int bits = AdvanceProtocol();
+    if (seq.cyclesLeft != cyclesBefore && seq.cyclesLeft != 0)
+        NewCycleBegins();
+    if (seq.engineState == kEngineFinished || previousState == kEngineFinished) {
+        if (!doc_.driftCorrection || LastRecordIsBlank()) {
+            if (seq.cyclesLeft > 1 && seq.iterationsLeft > 1) {
+                --seq.cyclesLeft;
+                seq.engineState = kEngineMeasuring;
+                state_.previousSequencer.engineState = kEngineMeasuring;
+                state_.idPerRecordPossible = 1;
+                if (doc_.depthInterruption) {
+                    state_.lastSample.SetDepth(doc_.depthStart);
+                    seq.depthReset = 1;
+                }
+            }
+        } else if (IsBlankLike(doc_.protocol.back().code)) {
+            const structCommand& last = doc_.protocol.back();
+            state_.idPerRecordPossible = 0;
+            seq.engineState = kEngineMeasuring;
+            seq.commandIndex = static_cast<int64_t>(doc_.protocol.size()) - 1;
+            seq.iterationsLeft = last.iterations;
+            seq.plannedTime += static_cast<int64_t>(last.period);
+            if (seq.cyclesLeft != 0)
+                state_.previousSequencer.engineState = kEngineMeasuring;
+        }
+    }
+    if (!state_.stopRequested && request->result != -1) {
+        ShowHardwareMessage(ConnectionErrorText(0));
+        seq.engineState = kEngineStopping;
+    }
+    state_.stopRequested = seq.engineState == kEngineStopping ? 1 : 0;
+    request.reset();
+    ContinueAfterReply(bits);
+}
+
+void AcquisitionEngine::ContinueAfterReply(int bits)
+{
+    Sequencer& seq = state_.sequencer;
+    switch (seq.engineState) {
+    case kEngineStopping:
+    case kEngineFinished:
+        if (rules_ && rules_->GroupsHaveMembers())
+            rules_->ResolveRepeatsDialog(true);
+        if (!state_.pendingList.empty())
+            ProcessCycle();
+        ResetEngine();
+        if (doc_.autoGrid)
+            state_.gridRestart = 1;
+        host_.Repaint(RepaintArea::Whole);
+        return;
+    case kEngineMeasuring:
+        if (bits & (kCycleWrapped | kProgramDone)) {
+            state_.freshStart = 1;
+            if (!state_.pendingList.empty())
+                ProcessCycle();
+            if (bits & kProgramDone)
+                ResetEngine();
+            host_.Repaint(RepaintArea::Whole);
+        }
+        if (bits & kProgramDone)
+            return;
+        seq.engineState = kEnginePrompting;
+        if (!PromptBeforeCommand(-1)) {
+            if (state_.pendingList.size() > 1 && state_.freshStart)
+                ProcessCycle();
+            ResetEngine();
+            return;
+        }
+        seq.engineState = kEngineMeasuring;
+        if ((state_.namingMode & kNamingRepeatFirst) && !LastRecordIsBlank() && rules_)
+            rules_->StartGroup();
+        return;
+    default:
+        ResetEngine();
+        return;
+    }
+}
