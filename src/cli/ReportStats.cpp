@@ -56,6 +56,7 @@ int RunReportStats(const CliArgs& args, std::ostream& out, std::ostream& err)
     settings.notationExponent = format.notationExponent;
     settings.notationDigits = format.notationDigits;
     settings.unit = format.unit;
+    settings.specificKind = format.specificKind;
     settings.ozzelMeter = format.ozzelMeter;
     doc.store.MinimumSpacing(kXIndex, settings.minimumIntervalX);
     doc.store.MinimumSpacing(kYIndex, settings.minimumIntervalY);

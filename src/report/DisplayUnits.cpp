@@ -29,10 +29,14 @@ CGreat ToDisplayUnit(const CGreat& value, int64_t recordedUnit, int64_t reportUn
     return v;
 }
 
-CGreat ToStatisticsUnit(const CGreat& value, int64_t reportUnit, bool ozzelMeter)
+CGreat ToStatisticsUnit(const CGreat& value, int64_t reportUnit, int64_t specificKind,
+                        bool ozzelMeter)
 {
     CGreat v = value;
-    if (reportUnit == UnitCgs && !ozzelMeter)
-        return v.Divide(kFourPi);
-    return v;
+    if (reportUnit != UnitCgs || ozzelMeter)
+        return v;
+    CGreat r = v.Divide(kFourPi);
+    // Mass susceptibility in cgs is per gram, in SI per kilogram: without the factor the
+    // statistics would read 1000 times smaller than the table's values of the same unit.
+    return specificKind == SpecificMass ? r.Multiply(int64_t{1000}) : r;
 }

@@ -18,5 +18,7 @@ CGreat ToDisplayUnit(const CGreat& value, int64_t recordedUnit, int64_t reportUn
                      int64_t specificKind, bool ozzelMeter);
 
 // The statistics' simpler rule: a cgs report of a meter that is not an Ozzel meter divides
-// by 4 pi, whatever unit the values were recorded in; anything else is unchanged.
-CGreat ToStatisticsUnit(const CGreat& value, int64_t reportUnit, bool ozzelMeter);
+// by 4 pi, whatever unit the values were recorded in (and, as the table does, multiplies a
+// mass-specific value by 1000); anything else is unchanged.
+CGreat ToStatisticsUnit(const CGreat& value, int64_t reportUnit, int64_t specificKind,
+                        bool ozzelMeter);

@@ -40,7 +40,8 @@ std::u16string NumberCell(const CMeasurement& m, int64_t column, const TableForm
     case ColMeas:
         return ConvertedNotation(m.value, m, format);
     case ColCorrFactor:
-        return ConvertedNotation(m.correctionFactor, m, format);
+        // A factor has no unit: converting it like a value would change 1 into 1 / 4 pi.
+        return format.Notation(m.correctionFactor);
     case ColCorrOffset:
         return ConvertedNotation(m.correctionOffset, m, format);
     case ColLatitude:

@@ -38,7 +38,7 @@ std::u16string Notation(const CGreat& v, const StatisticsSettings& s)
 
 std::u16string WithUnit(const CGreat& v, const StatisticsSettings& s)
 {
-    return Notation(ToStatisticsUnit(v, s.unit, s.ozzelMeter), s) + u" " + UnitShortName(s.unit);
+    return Notation(ToStatisticsUnit(v, s.unit, s.specificKind, s.ozzelMeter), s) + u" " + UnitShortName(s.unit);
 }
 
 } // namespace

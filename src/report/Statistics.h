@@ -37,6 +37,7 @@ struct StatisticsSettings {
     int64_t notationExponent = -4;
     int64_t notationDigits = 4;
     int64_t unit = 0;          // the report's unit (0 SI, 1 cgs, 2 s, 3 ms)
+    int64_t specificKind = 0;  // the report's specific correction (mass values scale in cgs)
     bool ozzelMeter = false;   // the attached meter is an Ozzel meter
     // Smallest spacing between neighbouring X and between neighbouring Y positions of the
     // whole report (not only of the measurements given).

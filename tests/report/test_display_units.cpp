@@ -60,10 +60,24 @@ TEST(DisplayUnits, ScientificTextOfAConvertedValue)
 
 TEST(DisplayUnits, StatisticsDivideOnlyCgsOfOtherMeters)
 {
-    EXPECT_NEAR(ToStatisticsUnit(CGreat(4.0), UnitCgs, false).ToDouble(), 4.0 / k, 1e-12);
-    EXPECT_DOUBLE_EQ(ToStatisticsUnit(CGreat(4.0), UnitCgs, true).ToDouble(), 4.0);
-    EXPECT_DOUBLE_EQ(ToStatisticsUnit(CGreat(4.0), UnitSI, false).ToDouble(), 4.0);
-    EXPECT_DOUBLE_EQ(ToStatisticsUnit(CGreat(4.0), UnitMillisecond, false).ToDouble(), 4.0);
+    EXPECT_NEAR(ToStatisticsUnit(CGreat(4.0), UnitCgs, SpecificNone, false).ToDouble(), 4.0 / k,
+                1e-12);
+    EXPECT_NEAR(ToStatisticsUnit(CGreat(4.0), UnitCgs, SpecificVolume, false).ToDouble(), 4.0 / k,
+                1e-12);
+    EXPECT_DOUBLE_EQ(ToStatisticsUnit(CGreat(4.0), UnitCgs, SpecificNone, true).ToDouble(), 4.0);
+    EXPECT_DOUBLE_EQ(ToStatisticsUnit(CGreat(4.0), UnitSI, SpecificMass, false).ToDouble(), 4.0);
+    EXPECT_DOUBLE_EQ(ToStatisticsUnit(CGreat(4.0), UnitMillisecond, SpecificNone, false).ToDouble(),
+                     4.0);
+}
+
+TEST(DisplayUnits, StatisticsOfMassValuesMatchTheTable)
+{
+    // The same value reads the same in the table and in the statistics of a cgs report.
+    const CGreat v(2.5e-5);
+    EXPECT_NEAR(ToStatisticsUnit(v, UnitCgs, SpecificMass, false).ToDouble(),
+                ToDisplayUnit(v, UnitSI, UnitCgs, SpecificMass, false).ToDouble(), 1e-18);
+    EXPECT_NEAR(ToStatisticsUnit(v, UnitCgs, SpecificMass, false).ToDouble(), 2.5e-5 / k * 1000,
+                1e-15);
 }
 
 } // namespace

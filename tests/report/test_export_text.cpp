@@ -97,9 +97,13 @@ TEST(ExportCell, SampleVariableShortNumbers)
 
 TEST(ExportCell, ValuesAreBroughtToTheReportUnit)
 {
-    // 1.25e-5 SI / 4 pi = 9.947e-7
+    // 1.25e-5 SI / 4 pi = 9.947e-7; the offset 0.5 is a value too, the factor 1 has no unit.
     EXPECT_EQ(ExportCellText(Record(), ColMeas, Scientific2(UnitCgs), DecimalChoice::Comma),
               u"9,95e-7");
+    EXPECT_EQ(ExportCellText(Record(), ColCorrOffset, Scientific2(UnitCgs), DecimalChoice::Dot),
+              u"3.98e-2");
+    EXPECT_EQ(ExportCellText(Record(), ColCorrFactor, Scientific2(UnitCgs), DecimalChoice::Dot),
+              u"1.00");
 }
 
 TEST(ExportLines, TitlesArePaddedToFifteen)

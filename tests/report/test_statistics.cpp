@@ -94,6 +94,15 @@ TEST(Statistics, CgsDividesByFourPiUnlessOzzel)
     EXPECT_EQ(ozzel.deviation, u"1.118 cgs");
 }
 
+TEST(Statistics, MassSpecificCgsReadsAsTheTable)
+{
+    StatisticsSettings s = Scientific3(UnitCgs, false);
+    s.specificKind = SpecificMass;
+    const StatisticsTexts t = ComputeStatistics({At(1e-6, 0), At(3e-6, 1)}, s);
+    EXPECT_EQ(t.maximum, u"2.387e-4 cgs"); // 3e-6 / 4 pi * 1000
+    EXPECT_EQ(t.minimum, u"7.958e-5 cgs");
+}
+
 TEST(Statistics, FirstOfEqualExtremesStays)
 {
     // Equal values whose digit budgets differ: the engineering text shows which one was kept.
