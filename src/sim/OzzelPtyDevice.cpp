@@ -58,9 +58,15 @@ void OzzelPtyDevice::Run(std::stop_token stop)
         readings_.store(device_.ReadingsSent());
         zeros_.store(device_.ZerosReceived());
         if (device_.Unplugged()) {
-            pty_->HangUp();
-            pty_->Unlink();
-            unplugged_.store(true);
+            // Let the last answer reach the program before the line goes: a hang-up throws
+            // away what the other end has not read yet.
+            if (!unplugAt_)
+                unplugAt_ = Clock::now() + std::chrono::milliseconds(200);
+            if (Clock::now() >= *unplugAt_) {
+                pty_->HangUp();
+                pty_->Unlink();
+                unplugged_.store(true);
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,5 +36,6 @@ private:
     std::atomic<uint64_t> readings_{0};
     std::atomic<uint64_t> zeros_{0};
     std::atomic<bool> unplugged_{false};
+    std::optional<OzzelDevice::Clock::time_point> unplugAt_; // device thread only
     std::jthread thread_; // last: ends before the rest goes
 };

@@ -1,0 +1,147 @@
+// The switchboard's multi-frequency branch: USB arrival and removal, identification by serial
+// number, the Pryne port scan and its connection test, over simulated meters.
+#include "MeterTestRig.h"
+
+#include "meters/PryneInfoLines.h"
+#include "sim/PryneSimulation.h"
+#include "sim/SimulatedUsbBackend.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+PryneSimulationConfig Simulation(int rs232, int usb, std::string serial = "1207")
+{
+    PryneSimulationConfig config;
+    config.rs232Count = rs232;
+    config.usbCount = usb;
+    config.device.serialNumber = std::move(serial);
+    config.device.measureMs = 30;
+    config.device.processingMs = 5;
+    return config;
+}
+
+SearchOptions UsbOnly()
+{
+    SearchOptions options;
+    options.searchRs232 = false;
+    options.searchUsb = true;
+    return options;
+}
+
+struct PryneSwitchboardTest : ::testing::Test {
+    MeterTestRig rig{0};
+
+    void StartSimulation(const PryneSimulationConfig& config, const SearchOptions& options)
+    {
+        std::string error;
+        ASSERT_TRUE(StartPryneSimulation(*rig.sims, config, &error)) << error;
+        rig.board.SetUsbBackend(rig.sims->usbBackend);
+        rig.board.SetSearchOptions(options);
+    }
+};
+
+TEST_F(PryneSwitchboardTest, FindsAUsbMeterByItsSerialNumber)
+{
+    StartSimulation(Simulation(0, 1), UsbOnly());
+    ASSERT_TRUE(rig.Search());
+    const BoardSnapshot snapshot = rig.board.Snapshot();
+    ASSERT_EQ(snapshot.meters.size(), 1u);
+    const structMeterInfo& meter = snapshot.meters[0];
+    EXPECT_EQ(meter.family, 2);
+    EXPECT_EQ(meter.link, 1);
+    EXPECT_EQ(meter.meterId, 1207);
+    EXPECT_EQ(meter.serialNumber, u"1207");
+    EXPECT_TRUE(rig.host.MeterWindowOf(1207)); // WM_METER_IDENTIFIED gave it a window
+
+    const auto lines = PryneInfoLines(meter);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[1].label, u"Device Serial Number: ");
+    EXPECT_EQ(lines[1].text, u"1207");
+    EXPECT_EQ(lines[6].text, u" Standby");
+
+    // A measuring job through the switchboard.
+    ASSERT_TRUE(rig.WaitReleased());
+    std::vector<ReceivedMessage> inbox;
+    const WindowHandle view = rig.AddView(&inbox);
+    rig.Post(SwitchboardMsg::WM_SB_MEASURE, 0, 0, Payload(rig.NewRequest(view, 1, 100)));
+    const ReceivedMessage* reply = rig.WaitFor(inbox, static_cast<uint32_t>(ReportViewMsg::WM_METER_REPLY));
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->w, MakeIdCodeWord(1207, 0));
+    ASSERT_NE(reply->request, nullptr);
+    EXPECT_EQ(reply->request->measurements.size(), 1u);
+}
+
+TEST_F(PryneSwitchboardTest, FactoryFreshSerialGivesId9999)
+{
+    StartSimulation(Simulation(0, 1, "0000"), UsbOnly());
+    ASSERT_TRUE(rig.Search());
+    const BoardSnapshot snapshot = rig.board.Snapshot();
+    ASSERT_EQ(snapshot.meters.size(), 1u);
+    EXPECT_EQ(snapshot.meters[0].meterId, 9999);
+    EXPECT_TRUE(rig.host.MeterWindowOf(9999));
+}
+
+TEST_F(PryneSwitchboardTest, UnpluggingOneOfTwoRemovesItFromTheList)
+{
+    StartSimulation(Simulation(0, 2), UsbOnly());
+    ASSERT_TRUE(rig.Search());
+    ASSERT_EQ(rig.board.Snapshot().meters.size(), 2u);
+    const UsbDeviceKey first = rig.sims->pryne->usbKeys[0];
+    std::vector<ReceivedMessage> inbox;
+    const WindowHandle view = rig.AddView(&inbox);
+    rig.Post(SwitchboardMsg::WM_SB_REGISTER_VIEW, 0, view.Word());
+    ASSERT_TRUE(rig.sims->pryne->usb->Unplug(first));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.board.Snapshot().meters.size() == 1; }));
+    EXPECT_NE(rig.board.Snapshot().meters[0].deviceKey, first);
+    const ReceivedMessage* list = rig.WaitFor(inbox, static_cast<uint32_t>(ReportViewMsg::WM_METER_LIST));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->list, nullptr);
+    EXPECT_EQ(list->list->size(), 1u);
+}
+
+TEST_F(PryneSwitchboardTest, PrynePortScanFindsTheRs232Meter)
+{
+    SearchOptions options;
+    options.rs232Kind = 1;
+    options.searchUsb = false;
+    StartSimulation(Simulation(1, 0, "0815"), options);
+    ASSERT_TRUE(rig.Search(30s));
+    const BoardSnapshot snapshot = rig.board.Snapshot();
+    ASSERT_EQ(snapshot.meters.size(), 1u);
+    const structMeterInfo& meter = snapshot.meters[0];
+    EXPECT_EQ(meter.family, 2);
+    EXPECT_EQ(meter.link, 0);
+    EXPECT_EQ(meter.port, 1);
+    EXPECT_EQ(meter.meterId, 815);
+    EXPECT_EQ(meter.baudMask, 0x800u);
+    EXPECT_EQ(meter.model, u"MF-2 simulated");
+    EXPECT_TRUE(rig.host.MeterWindowOf(815));
+}
+
+TEST_F(PryneSwitchboardTest, ConnectionTestOfAPrynePort)
+{
+    SearchOptions options;
+    options.rs232Kind = 1;
+    options.searchUsb = false;
+    StartSimulation(Simulation(1, 0), options);
+    ASSERT_TRUE(rig.host.Start());
+    auto settings = std::make_unique<structMeterInfo>();
+    settings->family = 2;
+    settings->link = 0;
+    settings->port = 1;
+    settings->baudMask = 0x800;
+    settings->dataBitsMask = 8;
+    settings->parityMask = 0x100;
+    settings->stopBitsMask = 4;
+    settings->owner = static_cast<uint64_t>(rig.host.MainWindow().Word());
+    rig.Post(SwitchboardMsg::WM_SB_TEST_CONNECTION, 0, 0, Payload(std::move(settings)));
+    const ReceivedMessage* result =
+        rig.WaitFor(rig.mainInbox, static_cast<uint32_t>(MainFrameMsg::WM_TEST_CONNECTION_RESULT));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->w, 1);
+}
+
+} // namespace
