@@ -31,10 +31,11 @@ int WorkerThread::StartThread()
                                      [this, started, self] {
                                          queueReady_ = true;
                                          state_ = kStarted;
-                                         started->Set();
                                          RunJob(0, false); // StartThread cleared the job: nothing runs
                                          if (noLoop_)
                                              self->PostQuit();
+                                         // Ready once idle, so a job can follow StartThread at once.
+                                         started->Set();
                                      });
     if (!running || !started->Wait(kReadyBound)) {
         DestroyThread();
@@ -45,11 +46,16 @@ int WorkerThread::StartThread()
 
 int WorkerThread::PostJob(int64_t argument)
 {
-    if (state_ != kIdle || !thread_)
+    int idle = kIdle;
+    if (!thread_ || !state_.compare_exchange_strong(idle, kRunning))
         return 0;
+    // Busy from the moment the job is handed over, not only once the thread has taken it:
+    // a second job posted in between would otherwise be accepted too.
     done_.Reset();
-    if (!queueReady_ || !thread_->Post(Message(WorkerMsg::WM_WORKER_RUN, argument)))
+    if (!queueReady_ || !thread_->Post(Message(WorkerMsg::WM_WORKER_RUN, argument))) {
+        state_ = kIdle;
         return 0;
+    }
     for (int i = 0; i < kConfirmChecks; ++i) {
         const int now = state_;
         if (now == kRunning || now == kIdle)
