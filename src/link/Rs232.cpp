@@ -161,12 +161,7 @@ bool RS232::Write(const uint8_t* bytes, size_t count)
         portState &= static_cast<uint8_t>(~kBusyBit);
         return false;
     }
-    std::stop_callback wake(MessageThread::CurrentStopToken(), [this] {
-        if (wakeFd_ >= 0) {
-            const uint64_t one = 1;
-            [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
-        }
-    });
+    std::stop_callback wake(MessageThread::CurrentStopToken(), [this] { Wake(); });
     bool ok = true;
     size_t written = 0;
     while (written < count) {
@@ -196,12 +191,7 @@ size_t RS232::Read(uint8_t* buffer, size_t count)
         portState &= static_cast<uint8_t>(~kBusyBit);
         return 0;
     }
-    std::stop_callback wake(MessageThread::CurrentStopToken(), [this] {
-        if (wakeFd_ >= 0) {
-            const uint64_t one = 1;
-            [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
-        }
-    });
+    std::stop_callback wake(MessageThread::CurrentStopToken(), [this] { Wake(); });
     // The whole read has one time-out: the constant plus 100 ms for every byte asked for.
     const auto total = std::chrono::milliseconds(readTimeoutMs) + std::chrono::milliseconds(100) * count;
     bool failed = false;
@@ -261,6 +251,11 @@ bool RS232::IsOpen() const
 void RS232::Interrupt()
 {
     interrupted_.store(true);
+    Wake();
+}
+
+void RS232::Wake() noexcept
+{
     if (wakeFd_ >= 0) {
         const uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
@@ -276,12 +271,7 @@ void RS232::ClearInterrupt()
 
 bool RS232::Pause(std::chrono::milliseconds duration)
 {
-    std::stop_callback wake(MessageThread::CurrentStopToken(), [this] {
-        if (wakeFd_ >= 0) {
-            const uint64_t one = 1;
-            [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
-        }
-    });
+    std::stop_callback wake(MessageThread::CurrentStopToken(), [this] { Wake(); });
     return WaitFor(0, Clock::now() + duration, true) == WaitResult::TimedOut;
 }
 

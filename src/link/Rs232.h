@@ -72,6 +72,8 @@ private:
     size_t ReadAttempt(uint8_t* buffer, size_t count, std::chrono::steady_clock::time_point deadline,
                        bool& failed);
     void ClosePortHandle();
+    // Makes a wait look at its flags again (a stop of the calling thread, or Interrupt).
+    void Wake() noexcept;
 
     int fd_ = -1;
     int wakeFd_ = -1;

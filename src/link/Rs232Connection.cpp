@@ -6,6 +6,7 @@
 #include "runtime/StopWait.h"
 
 #include <array>
+#include <thread>
 
 namespace {
 constexpr std::chrono::milliseconds kAfterCommand{100};
@@ -16,6 +17,8 @@ constexpr int kIdlePolls = 40;
 constexpr std::chrono::milliseconds kIdlePollInterval{5};
 // How long Submit waits for a worker that has finished its exchange but not yet gone idle.
 constexpr std::chrono::milliseconds kSettleBound{200};
+// How long Close waits for an interrupted exchange to let go of the port.
+constexpr std::chrono::milliseconds kCloseBound{1000};
 
 uint8_t TwosComplement(uint8_t byte)
 {
@@ -69,6 +72,15 @@ int32_t CRs232Connection::Open()
 
 int32_t CRs232Connection::Close()
 {
+    if (!IsIdle() && worker_.HasThread()) {
+        // The port belongs to the exchange until it ends; every wait of it ends on Interrupt.
+        rs232_.Interrupt();
+        const auto deadline = std::chrono::steady_clock::now() + kCloseBound;
+        while (!IsIdle() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!IsIdle())
+            return kConnectionFailed;
+    }
     if (rs232_.IsOpen())
         rs232_.Close();
     isOpen_ = false;

@@ -290,3 +290,20 @@ TEST_F(Rs232ConnectionTest, ResetRestartsTheWorker)
     EXPECT_EQ(t->result, -1);
     EXPECT_EQ(t->replyByte, 0x05);
 }
+
+TEST_F(Rs232ConnectionTest, CloseDuringAnExchangeEndsItBeforeReleasingThePort)
+{
+    ScriptedPeer peer(*device);
+    peer.Expect(kCommand).Answer({kAck0, 0x00, 0x00}).Silence(600ms);
+    peer.Start();
+    auto t = MakeTransaction(4, 20000);
+    ASSERT_EQ(connection.Submit(t), kConnectionOk);
+    std::this_thread::sleep_for(300ms);
+    const auto start = Clock::now();
+    EXPECT_EQ(connection.Close(), kConnectionOk);
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_TRUE(t->completion.IsSet());
+    EXPECT_EQ(t->result, 14);
+    EXPECT_FALSE(connection.IsOpen());
+    EXPECT_FALSE(connection.Port().IsOpen());
+}
