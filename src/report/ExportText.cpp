@@ -157,3 +157,25 @@ std::string Utf16LeBytes(const std::u16string& text)
     }
     return bytes;
 }
+
+std::u16string ClipboardText(const std::vector<CMeasurement>& displayRows,
+                             const std::vector<int64_t>& columns, const TableFormat& format,
+                             DecimalChoice choice)
+{
+    const std::vector<std::u16string> titles = ExportTitles(columns, format);
+    std::u16string text = ExportHeaderLine(titles) + u"\n";
+    for (const CMeasurement& m : displayRows) {
+        if (!m.selected)
+            continue;
+        text += ExportRowLine(ExportRowCells(m, columns, format, choice), titles);
+        text += u"\n";
+    }
+    return text;
+}
+
+std::u16string ExportSavedText(const std::u16string& path, uint64_t sizeInBytes)
+{
+    const std::string size = std::to_string(sizeInBytes);
+    return u"File saved as: '" + path + u"' size: '" + std::u16string(size.begin(), size.end()) +
+           u"' ";
+}

@@ -51,5 +51,21 @@ std::u16string ExportFileText(const std::vector<CMeasurement>& rows,
                               const std::vector<int64_t>& columns, const TableFormat& format,
                               DecimalChoice choice);
 
+// The clipboard text of a copy: the header line and "\n", then the row line and "\n" of every
+// row whose measurement is selected, in the given (display) order. With nothing selected the
+// text is the header line alone.
+std::u16string ClipboardText(const std::vector<CMeasurement>& displayRows,
+                             const std::vector<int64_t>& columns, const TableFormat& format,
+                             DecimalChoice choice);
+
+// Texts of the export command.
+inline constexpr const char16_t* kExportProgressTitle = u"CREATING FILE";
+inline constexpr const char16_t* kExportProgressText = u"Please wait...";
+inline constexpr const char16_t* kExportSavedTitle = u"File Saved";
+inline constexpr const char16_t* kExportErrorTitle = u"SYSTEM ERROR!";
+inline constexpr const char16_t* kExportStatusError = u"Error! Unable to check the file status!";
+// "File saved as: '<path>' size: '<bytes>' " (with its closing blank).
+std::u16string ExportSavedText(const std::u16string& path, uint64_t sizeInBytes);
+
 // UTF-16 little-endian bytes without a byte-order mark, as the export file holds them.
 std::string Utf16LeBytes(const std::u16string& text);

@@ -145,4 +145,26 @@ TEST(ExportFile, EmptyReportWritesTheHeaderLineOnly)
     EXPECT_EQ(ExportFileText({}, {}, Scientific2(), DecimalChoice::Dot), u"\r\n");
 }
 
+TEST(Clipboard, SelectedRowsOnlyWithNewlines)
+{
+    CMeasurement a = Record(), b = Record(), c = Record();
+    b.sampleId = u"B";
+    c.sampleId = u"C";
+    a.selected = true;
+    c.selected = true;
+    const std::vector<int64_t> columns{ColSampleId, ColDepth};
+    EXPECT_EQ(ClipboardText({a, b, c}, columns, Scientific2(), DecimalChoice::Comma),
+              u"Sample ID      \tDepth (z)      \n"
+              u"A.1            \t0,             \n"
+              u"C              \t0,             \n");
+    a.selected = c.selected = false;
+    EXPECT_EQ(ClipboardText({a, b, c}, columns, Scientific2(), DecimalChoice::Dot),
+              u"Sample ID      \tDepth (z)      \n");
+}
+
+TEST(ExportFile, SavedMessageKeepsItsClosingBlank)
+{
+    EXPECT_EQ(ExportSavedText(u"/home/u/pit.txt", 1234), u"File saved as: '/home/u/pit.txt' size: '1234' ");
+}
+
 } // namespace
