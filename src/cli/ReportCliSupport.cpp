@@ -30,6 +30,13 @@ const char* const kOrderHelp =
     "                     opened report window lists them\n"
     "  --descending       reverse the row order\n";
 
+const char* const kReadingHelp =
+    "\n"
+    "A file whose indices had to be rebuilt is read as the program opens it, with a warning\n"
+    "line on standard error. A file that cannot be read is one line on standard error naming\n"
+    "the file and the reason, and nothing is written.\n"
+    "Exit codes: 0 success, 1 failure, 2 bad usage.\n";
+
 std::string Utf8(const std::u16string& text)
 {
     std::string out;

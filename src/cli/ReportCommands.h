@@ -60,6 +60,8 @@ int UsageError(const std::string& command, const std::string& reason, std::ostre
 // The help texts of the shared options.
 extern const char* const kMeterFamilyHelp;
 extern const char* const kOrderHelp;
+// How unreadable and repaired files are reported, and the exit codes.
+extern const char* const kReadingHelp;
 
 // The report's settings and every field of the given records as a JSON document (UTF-8),
 // decimal values with their full binary precision (ReportJson.cpp).

@@ -24,7 +24,7 @@ const char* const kHelp =
 int RunReportConvert(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     if (WantsHelp(args)) {
-        out << kHelp;
+        out << kHelp << kReadingHelp;
         return 0;
     }
     CliOptions options;

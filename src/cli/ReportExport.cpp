@@ -89,7 +89,7 @@ std::string DelimitedText(const std::vector<CMeasurement>& rows, const std::vect
 int RunReportExport(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     if (WantsHelp(args)) {
-        out << kHelp << kMeterFamilyHelp << kOrderHelp;
+        out << kHelp << kMeterFamilyHelp << kOrderHelp << kReadingHelp;
         return 0;
     }
     CliOptions options;

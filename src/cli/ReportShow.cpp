@@ -220,7 +220,7 @@ void Table(std::ostream& out, const std::vector<CMeasurement>& rows,
 int RunReportShow(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     if (WantsHelp(args)) {
-        out << kHelp << kMeterFamilyHelp << kOrderHelp;
+        out << kHelp << kMeterFamilyHelp << kOrderHelp << kReadingHelp;
         return 0;
     }
     CliOptions options;

@@ -33,7 +33,7 @@ constexpr int kYIndex = 13;
 int RunReportStats(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     if (WantsHelp(args)) {
-        out << kHelp << kMeterFamilyHelp;
+        out << kHelp << kMeterFamilyHelp << kReadingHelp;
         return 0;
     }
     CliOptions options;
