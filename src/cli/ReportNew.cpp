@@ -1,14 +1,501 @@
-#include "cli/ReportCommands.h"
-
+// corvane-cli report new: a report from options, as the new-report wizard would create it from
+// the same choices, with the wizard's defaults and the checks that apply without a screen.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <ostream>
+#include <sstream>
 
-// Placeholder until 'report new' is built: says so plainly instead of pretending.
+#include "cli/CliOptions.h"
+#include "cli/ReportCommands.h"
+#include "core/TableColumn.h"
+#include "core/Vocabulary.h"
+#include "report/CorvaneDoc.h"
+#include "report/Protocol.h"
+#include "report/WizardResult.h"
+#include "runtime/ScriptedDialogs.h"
+
+namespace {
+
+const char* const kCommand = "corvane-cli report new";
+
+const char* const kUsage =
+    "Usage: corvane-cli report new OUT.rpx --family F --sensor S [options]\n"
+    "\n"
+    "Creates a report as the new-report wizard would, from options instead of pages.\n"
+    "\n"
+    "  --family F           sample (1), core (2), surface (3) or drift (4)\n"
+    "  --sensor S           0 (none) or 1..9 (Ozzel-1 .. Ozzel-9); a drift check takes 0\n"
+    "  --meter-family M     ozzel (default), pryne, or none (the report is entered by hand)\n"
+    "  --protocol P         the protocol entries, comma-separated: KIND[:ITERATIONS[:MS]] with\n"
+    "                       KIND blank, sample, lf, hf or delay (default: 1 iteration, 1000 ms);\n"
+    "                       default: the family's default protocol\n"
+    "  --cycles N           number of cycles (default 1)\n"
+    "  --drift on|off       drift correction (default: on for sample studies, else off)\n"
+    "  --fd on|off          frequency-dependence calculation (Ozzel-2 only; default off)\n"
+    "  --correction K       none, mass, volume, diameter or height (as the sensor offers)\n"
+    "  --reference R        the correction's reference value (default: the correction's own)\n"
+    "  --constant C         the same sample value for every sample (mass: the sample volume)\n"
+    "  --container VALUE    container susceptibility in SI (sample studies)\n"
+    "  --depth START,INCREMENT,MAX   automatic depths (core surveys and drift checks)\n"
+    "  --depth-stop         stop the run at the maximum depth\n"
+    "  --grid X0,Y0,DX,DY,NX,NY      automatic grid positions (surface surveys, drift checks)\n"
+    "  --notation N         engineering (default), scientific or fixed\n"
+    "  --exponent E         exponent of the fixed notation, -15 .. 15 (default -4)\n"
+    "  --digits D           digits after the decimal point, 0 .. 9 (default 4)\n"
+    "  --author TEXT, --note TEXT\n"
+    "\n"
+    "Prints one line: OUT.rpx<TAB><entries> entries<TAB><cycles> cycles.\n"
+    "A choice the wizard refuses prints its message; the exit code is then 1.\n"
+    "Exit codes: 0 created, 1 refused or not written, 2 bad usage.\n";
+
+std::u16string Wide(const std::string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out.push_back(c);
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
+            out.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (text[i + 1] & 0x3F)));
+            ++i;
+        } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size()) {
+            out.push_back(static_cast<char16_t>(((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) |
+                                                (text[i + 2] & 0x3F)));
+            i += 2;
+        } else {
+            out.push_back(u'\uFFFD');
+        }
+    }
+    return out;
+}
+
+bool ParseDouble(const std::string& text, double& out)
+{
+    if (text.empty())
+        return false;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    in >> out;
+    return in && in.peek() == EOF && std::isfinite(out);
+}
+
+bool ParseInt(const std::string& text, int64_t lo, int64_t hi, int64_t& out)
+{
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+bool ParseDoubles(const std::string& text, size_t count, std::vector<double>& out)
+{
+    out.clear();
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, ',')) {
+        double v = 0;
+        if (!ParseDouble(part, v))
+            return false;
+        out.push_back(v);
+    }
+    return out.size() == count;
+}
+
+bool OnOff(const CliOptions& options, const std::string& name, bool fallback, bool& value,
+           std::string& error)
+{
+    std::string text;
+    if (!options.Choice(name, {"on", "off"}, fallback ? "on" : "off", text, error))
+        return false;
+    value = text == "on";
+    return true;
+}
+
+// The kinds of specific correction the correction page offers for a sensor.
+std::vector<int64_t> OfferedCorrections(int64_t sensor)
+{
+    switch (sensor) {
+    case SensorOzzel2: return {0, 2, 1};
+    case SensorOzzel3: return {0, 3};
+    case SensorOzzel7: return {0, 4};
+    default: return {0};
+    }
+}
+
+struct KindName {
+    const char* name;
+    int64_t code;
+};
+constexpr KindName kKinds[] = {
+    {"blank", 100}, {"sample", 200}, {"lf", 201}, {"hf", 202}, {"delay", 99},
+};
+
+bool ParseNumber(const std::string& text, double lo, double hi, double& out)
+{
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && out >= lo && out <= hi;
+}
+
+// KIND[:ITERATIONS[:MS]] entries separated by commas.
+bool ParseProtocolText(const std::string& text, Protocol& protocol, std::string& error)
+{
+    Protocol result;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        std::vector<std::string> parts;
+        std::istringstream fields(item);
+        std::string part;
+        while (std::getline(fields, part, ':'))
+            parts.push_back(part);
+        if (parts.empty() || parts.size() > 3) {
+            error = "protocol entry '" + item + "' is not KIND[:ITERATIONS[:MS]]";
+            return false;
+        }
+        structCommand entry;
+        entry.code = -1;
+        for (const KindName& k : kKinds)
+            if (parts[0] == k.name)
+                entry.code = k.code;
+        if (entry.code < 0) {
+            error = "unknown protocol command '" + parts[0] + "' (blank, sample, lf, hf or delay)";
+            return false;
+        }
+        double iterations = 1, period = 1000;
+        if (parts.size() > 1 && !ParseNumber(parts[1], 1, 2147483647, iterations)) {
+            error = "iterations of '" + item + "' must be a number from 1";
+            return false;
+        }
+        if (parts.size() > 2 && !ParseNumber(parts[2], 1, 3.6e9, period)) {
+            error = "period of '" + item + "' must be a number of milliseconds";
+            return false;
+        }
+        entry.iterations = static_cast<int64_t>(iterations);
+        entry.period = static_cast<float>(period);
+        // Blanks take one iteration, as the measuring page makes them.
+        if (entry.code == 100)
+            entry.iterations = 1;
+        result.push_back(entry);
+    }
+    if (result.empty()) {
+        error = "the protocol has no entries";
+        return false;
+    }
+    protocol = std::move(result);
+    return true;
+}
+
+// What the wizard refuses: its message box, as a failure line.
+int Refused(std::ostream& err, const std::u16string& title, const std::u16string& text)
+{
+    err << kCommand << ": " << Utf8(title) << " " << Utf8(text) << "\n";
+    return 1;
+}
+
+// The position checks of the wizard's position page; every failing check is reported.
+bool PositionChecks(const WizardResult& w, std::ostream& err)
+{
+    bool ok = true;
+    if (w.autoGrid) {
+        auto inRange = [](double v, double lo, double hi, bool openLow) {
+            return (openLow ? v > lo : v >= lo) && v <= hi;
+        };
+        if (!inRange(w.gridIncrementX, 0, 2147483647.0, true) ||
+            !inRange(w.gridIncrementY, 0, 2147483647.0, true)) {
+            Refused(err, u"Invalid grid intervals!",
+                    u"The grid's X/Y increment between measurements must be larger than zero. ");
+            ok = false;
+        }
+        if (!inRange(w.gridStartX, 0, 2147483647.0, false) ||
+            !inRange(w.gridStartY, 0, 2147483647.0, false)) {
+            Refused(err, u"Invalid grid size!",
+                    u"The Min. grid offset is zero (X/Y) and Max. value must be smaller than the "
+                    u"interval (X/Y). ");
+            ok = false;
+        }
+        if (w.gridColumns < 1 || w.gridColumns > 500 || w.gridRows < 1 || w.gridRows > 500) {
+            Refused(err, u"Invalid grid size!",
+                    u"The grid size must be between Min. 1x1 and Max. 500x500 ");
+            ok = false;
+        }
+    }
+    if (w.autoDepth && !(w.depthIncrement > 0)) {
+        Refused(err, u"Invalid depth value! ", u"The depth increment value is invalid. ");
+        ok = false;
+    }
+    if (w.depthInterruption &&
+        !(w.maxDepth > 0 && w.maxDepth >= w.depthStart && w.depthIncrement > 0 &&
+          w.maxDepth >= w.depthStart + w.depthIncrement)) {
+        Refused(err, u"Invalid depth values! ", u"The depth auto-stop value is invalid. ");
+        ok = false;
+    }
+    return ok;
+}
+
+// Sizes of the grid as the position page links them: (number - 1) x increment.
+double GridSize(int32_t number, double increment)
+{
+    const double product = number * increment;
+    return product > increment ? product - increment : product;
+}
+
+} // namespace
+
 int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     if (WantsHelp(args)) {
-        out << "Usage: corvane-cli report new ...\n(not available in this build yet)\n";
+        out << kUsage;
         return 0;
     }
-    err << "corvane-cli report new: not available in this build yet\n";
-    return 1;
+    CliOptions options;
+    std::string error;
+    const std::vector<CliOptionSpec> specs = {
+        {"family", 0, true},     {"sensor", 0, true},     {"meter-family", 0, true},
+        {"protocol", 0, true},   {"cycles", 0, true},     {"drift", 0, true},
+        {"fd", 0, true},         {"correction", 0, true}, {"reference", 0, true},
+        {"constant", 0, true},   {"container", 0, true},  {"depth", 0, true},
+        {"depth-stop", 0, false}, {"grid", 0, true},      {"notation", 0, true},
+        {"exponent", 0, true},   {"digits", 0, true},     {"author", 0, true},
+        {"note", 0, true},
+    };
+    if (!options.Parse(args, specs, error))
+        return UsageError(kCommand, error, err);
+    if (options.Positional().size() != 1)
+        return UsageError(kCommand, "one output file OUT.rpx is needed", err);
+    const std::string path = options.Positional().front();
+
+    WizardResult w;
+    w.physicalQuantity = 1;
+    w.unitTable = {{1, 0}, {2, 3}};
+    w.notationStyle = 0;
+    w.notationDigits = 4;
+    w.notationExponent = -4;
+    w.graphBackgroundColour = 0xFFFFFF; // White
+    w.graphAxisColour = 0x000000;       // Black
+    w.graphPlotColour = 0x0000FF;       // Red
+    w.gridLowestColour = 0xFFFFFF;      // White
+    w.gridHighestColour = 0x000000;     // Black
+
+    std::string family;
+    if (!options.Choice("family", {"sample", "core", "surface", "drift", "1", "2", "3", "4"}, "",
+                        family, error) ||
+        family.empty())
+        return UsageError(kCommand, family.empty() && error.empty() ? "--family is required" : error, err);
+    w.reportFamily = family == "sample" || family == "1"    ? ReportSampleStudy
+                     : family == "core" || family == "2"    ? ReportLinearStudy
+                     : family == "surface" || family == "3" ? ReportSurfaceStudy
+                                                            : ReportDriftCheck;
+    static const int64_t kColumns[] = {0, 4289, 4165, 4163, 4169};
+    static const int64_t kGraphs[] = {0, 0, 1, 2, 1};
+    w.tableColumns = kColumns[w.reportFamily];
+    w.graphKind = kGraphs[w.reportFamily];
+
+    const std::string sensorText = options.ValueOr("sensor", w.reportFamily == ReportDriftCheck ? "0" : "");
+    if (!ParseInt(sensorText, 0, 9, w.sensorKind))
+        return UsageError(kCommand, "--sensor takes 0 .. 9", err);
+    static const std::vector<std::vector<int64_t>> kSensors = {
+        {}, {2, 5, 7, 9}, {3, 5, 8, 9}, {4, 6, 9}, {0}};
+    const auto& offered = kSensors[static_cast<size_t>(w.reportFamily)];
+    if (std::find(offered.begin(), offered.end(), w.sensorKind) == offered.end())
+        return Refused(err, u"NO DEVICE TYPE!",
+                       u"Please select a device type or 'Drift Check' from the 'Report type' list.");
+
+    std::string meter;
+    if (!options.Choice("meter-family", {"ozzel", "pryne", "none"}, "ozzel", meter, error))
+        return UsageError(kCommand, error, err);
+    const bool manual = meter == "none";
+    if (manual) {
+        w.meterName = u"Manual Entry";
+        w.storedMeterIndex = -2;
+    } else {
+        w.meterInfo.family = meter == "pryne" ? DevicePryne : DeviceOzzel;
+        w.meterInfo.link = meter == "pryne" ? 1 : 0;
+        w.meterName = DeviceFamilyText(w.meterInfo.family);
+    }
+    w.author = Wide(options.ValueOr("author", ""));
+    w.note = Wide(options.ValueOr("note", ""));
+
+    // Correction page.
+    bool drift = false, fd = false;
+    const bool driftDefault = w.reportFamily == ReportSampleStudy && !manual;
+    if (!OnOff(options, "drift", driftDefault, drift, error) || !OnOff(options, "fd", false, fd, error))
+        return UsageError(kCommand, error, err);
+    if (drift && (manual || w.reportFamily == ReportDriftCheck))
+        return UsageError(kCommand, "drift correction is not offered for this report", err);
+    if (fd && w.sensorKind != SensorOzzel2)
+        return UsageError(kCommand, "the frequency-dependence calculation needs the Ozzel-2 sensor", err);
+    w.driftCorrection = drift ? 1 : 0;
+    w.fdCalculation = fd ? 1 : 0;
+
+    std::string kindName;
+    if (!options.Choice("correction", {"none", "mass", "volume", "diameter", "height"}, "none",
+                        kindName, error))
+        return UsageError(kCommand, error, err);
+    const int64_t kind = kindName == "mass"       ? 1
+                         : kindName == "volume"   ? 2
+                         : kindName == "diameter" ? 3
+                         : kindName == "height"   ? 4
+                                                  : 0;
+    const auto corrections = OfferedCorrections(w.sensorKind);
+    if (std::find(corrections.begin(), corrections.end(), kind) == corrections.end())
+        return UsageError(kCommand, "the sensor does not offer the correction '" + kindName + "'", err);
+    w.specificKind = kind;
+    // The correction page's defaults for the sensor, then for the kind.
+    double reference = w.sensorKind == SensorOzzel3 ? 36.0 : w.sensorKind == SensorOzzel7 ? 25.0 : 0.0;
+    double constant = 0.0;
+    double container = w.sensorKind == SensorOzzel7 ? static_cast<double>(0.691f) : 0.0;
+    bool sameValue = false;
+    switch (kind) {
+    case 1: reference = 0; constant = 10.0; container = 0; break;
+    case 2: reference = 10.0; constant = 0; container = 0; break;
+    case 3: reference = 36.0; constant = 0; sameValue = true; break;
+    case 4: reference = 25.0; constant = 0; container = static_cast<double>(0.691f); break;
+    default: break;
+    }
+    if (const auto text = options.Value("reference")) {
+        if (kind == 0 || kind == 2 || kind == 4)
+            return UsageError(kCommand, "the reference of this correction cannot be changed", err);
+        if (!ParseDouble(*text, reference))
+            return UsageError(kCommand, "--reference takes a number", err);
+    }
+    if (const auto text = options.Value("constant")) {
+        if (kind == 0)
+            return UsageError(kCommand, "--constant needs a correction", err);
+        if (!ParseDouble(*text, constant))
+            return UsageError(kCommand, "--constant takes a number", err);
+        // Volume and height take a constant only with "same value for all samples" ticked.
+        if (kind == 2 || kind == 4)
+            sameValue = true;
+    } else if (kind == 2 || kind == 4) {
+        constant = 0;
+    }
+    w.specificReference = reference;
+    w.constantSampleValue = constant;
+    w.sameSampleValue = sameValue ? 1 : 0;
+    if (const auto text = options.Value("container")) {
+        const bool offeredContainer = w.reportFamily == ReportSampleStudy &&
+                                      w.sensorKind != SensorOzzel5 && w.sensorKind != SensorOzzel9;
+        if (!offeredContainer)
+            return UsageError(kCommand, "the container correction is not offered for this report", err);
+        if (!ParseDouble(*text, container))
+            return UsageError(kCommand, "--container takes a number", err);
+        w.containerCorrection = 1;
+    }
+    // The page keeps the container susceptibility negated.
+    w.containerSusceptibility = -container;
+
+    // Position page.
+    if (const auto text = options.Value("depth")) {
+        if (w.reportFamily != ReportLinearStudy && w.reportFamily != ReportDriftCheck)
+            return UsageError(kCommand, "automatic depths are offered for core surveys and drift checks", err);
+        std::vector<double> v;
+        if (!ParseDoubles(*text, 3, v))
+            return UsageError(kCommand, "--depth takes START,INCREMENT,MAX", err);
+        w.autoDepth = 1;
+        w.depthStart = v[0];
+        w.depthIncrement = v[1];
+        w.maxDepth = v[2];
+        w.depthInterruption = options.Has("depth-stop") ? 1 : 0;
+    } else if (options.Has("depth-stop")) {
+        return UsageError(kCommand, "--depth-stop needs --depth", err);
+    }
+    if (const auto text = options.Value("grid")) {
+        if (w.reportFamily != ReportSurfaceStudy && w.reportFamily != ReportDriftCheck)
+            return UsageError(kCommand, "automatic grid positions are offered for surface surveys and drift checks", err);
+        std::vector<double> v;
+        if (!ParseDoubles(*text, 6, v) || v[4] != std::trunc(v[4]) || v[5] != std::trunc(v[5]) ||
+            std::fabs(v[4]) > 1e9 || std::fabs(v[5]) > 1e9)
+            return Refused(err, u"INVALID INPUT!", u"Please enter a (whole) number");
+        w.autoGrid = 1;
+        w.gridStartX = v[0];
+        w.gridStartY = v[1];
+        w.gridIncrementX = v[2];
+        w.gridIncrementY = v[3];
+        w.gridColumns = static_cast<int32_t>(v[4]);
+        w.gridRows = static_cast<int32_t>(v[5]);
+        w.gridSizeX = GridSize(w.gridColumns, w.gridIncrementX);
+        w.gridSizeY = GridSize(w.gridRows, w.gridIncrementY);
+    }
+    if (!PositionChecks(w, err))
+        return 1;
+
+    // Number format page.
+    std::string notation;
+    if (!options.Choice("notation", {"engineering", "scientific", "fixed"}, "engineering", notation, error))
+        return UsageError(kCommand, error, err);
+    w.notationStyle = notation == "scientific" ? 1 : notation == "fixed" ? 2 : 0;
+    if (const auto text = options.Value("digits")) {
+        if (!ParseInt(*text, 0, 9, w.notationDigits))
+            return UsageError(kCommand, "--digits takes 0 .. 9", err);
+    }
+    if (const auto text = options.Value("exponent")) {
+        int64_t exponent = 0;
+        if (!ParseInt(*text, INT32_MIN, INT32_MAX, exponent))
+            return UsageError(kCommand, "--exponent takes a whole number", err);
+        if (w.notationStyle == 2) {
+            if (exponent < -15 || exponent > 15)
+                return Refused(err, u"Invalid exponent!",
+                               u"The exponent value must be between -15 to +15, inclusive. ");
+            w.notationExponent = exponent;
+        }
+    }
+
+    // Measuring page: the family's default protocol unless one is given.
+    int64_t cycles = 1;
+    if (const auto text = options.Value("cycles")) {
+        if (!ParseInt(*text, 1, 2147483647, cycles))
+            return UsageError(kCommand, "--cycles takes a number from 1", err);
+    }
+    if (!manual) {
+        DefaultProtocolInput input;
+        input.reportFamily = w.reportFamily;
+        input.fdCalculation = fd;
+        input.driftCorrection = drift;
+        input.deviceFamily = w.meterInfo.family;
+        input.autoDepth = w.autoDepth;
+        input.depthInterruption = w.depthInterruption;
+        input.depthStart = w.depthStart;
+        input.depthIncrement = w.depthIncrement;
+        input.maxDepth = w.maxDepth;
+        DefaultProtocol defaults = DefaultProtocolFor(input);
+        w.protocol = defaults.entries;
+        w.protocolMode = defaults.protocolMode;
+        if (const auto text = options.Value("protocol")) {
+            if (!ParseProtocolText(*text, w.protocol, error))
+                return UsageError(kCommand, error, err);
+        }
+        w.cycles = ClampCycles(cycles);
+        // The protocol check; with drift correction it may complete the protocol with a final
+        // blank and ask to look again, as the page does.
+        ScriptedDialogs dialogs;
+        for (int pass = 0; pass < 2; ++pass) {
+            const size_t before = w.protocol.size();
+            if (Validate(dialogs, w.protocol, drift, fd) == 1)
+                break;
+            if (pass == 1 || w.protocol.size() == before) {
+                const auto& last = dialogs.Last();
+                return Refused(err, last.caption.empty() ? u"Invalid Protocol!" : last.caption, last.text);
+            }
+        }
+        w.plannedCount = PlannedCount(w.protocol, w.cycles);
+    } else {
+        w.cycles = ClampCycles(cycles);
+    }
+
+    CCorvaneDoc doc;
+    physicalQuantity = 1;
+    doc.CreateFromWizard(w);
+    ScriptedDialogs saveDialogs;
+    if (!doc.SaveReport(path, saveDialogs)) {
+        if (saveDialogs.Count() > 0)
+            return Refused(err, saveDialogs.Last().caption, saveDialogs.Last().text);
+        err << kCommand << ": " << path << ": " << doc.LastSaveError() << "\n";
+        return 1;
+    }
+    out << path << "\t" << doc.protocol.size() << " entries\t" << doc.cycles << " cycles\n";
+    return 0;
 }
