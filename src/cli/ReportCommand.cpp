@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/ReportCommands.h"
 
+#include <clocale>
 #include <ostream>
 #include <string>
 
@@ -45,6 +46,9 @@ int RunReportCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
         out << kReportUsage;
         return 0;
     }
+    // Time cells follow the user's time format, as in the program's own table and export.
+    // Only LC_TIME: the number texts of report files and exports must keep their '.'.
+    std::setlocale(LC_TIME, "");
     const CliArgs rest(args.begin() + 1, args.end());
     for (const Subcommand& s : kSubcommands)
         if (name == s.name)
