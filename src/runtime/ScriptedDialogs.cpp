@@ -89,14 +89,17 @@ DialogAnswer ScriptedDialogs::MessageBox(std::u16string_view text, std::u16strin
                                          MessageIcon icon, MessageButtons buttons,
                                          DialogOwner owner)
 {
-    DialogAnswer answer = defaultAnswer_;
+    Shown shown{std::u16string(text), std::u16string(caption), icon, buttons, owner, defaultAnswer_};
     if (!answers_.empty()) {
-        answer = answers_.front();
+        shown.answer = answers_.front();
         answers_.pop_front();
+    } else if (messageHandler_) {
+        shown.answer = messageHandler_(shown);
     }
-    shown_.push_back(Shown{std::u16string(text), std::u16string(caption), icon, buttons, owner,
-                           answer});
-    return answer;
+    shown_.push_back(shown);
+    if (onShown)
+        onShown(shown_.back());
+    return shown_.back().answer;
 }
 
 int ScriptedDialogs::PromptNextMeas(NextMeasPrompt& prompt, DialogOwner)

@@ -51,6 +51,11 @@ public:
     // Message boxes.
     void QueueAnswer(DialogAnswer answer) { answers_.push_back(answer); }
     void SetDefaultAnswer(DialogAnswer answer) { defaultAnswer_ = answer; }
+    // Answers message boxes once the queue is empty (instead of the default answer).
+    void SetMessageHandler(std::function<DialogAnswer(const Shown&)> handler)
+    {
+        messageHandler_ = std::move(handler);
+    }
     const std::vector<Shown>& shown() const { return shown_; }
     size_t Count() const { return shown_.size(); }
     // The last message box shown; an empty record when none was.
@@ -93,6 +98,9 @@ public:
     void SetPumpHandler(std::function<void()> handler) { pumpHandler_ = std::move(handler); }
     const std::vector<ProgressLog>& progressShown() const { return progress_; }
 
+    // Told of every message box as it is shown (an unattended run prints them).
+    std::function<void(const Shown&)> onShown;
+
     // Hooks: each answers true for OK after filling the request.
     std::function<bool()> manualEntry;
     std::function<bool(MeterSelectionRequest&)> selectMeter;
@@ -128,6 +136,7 @@ private:
 
     std::deque<DialogAnswer> answers_;
     DialogAnswer defaultAnswer_ = IDOK;
+    std::function<DialogAnswer(const Shown&)> messageHandler_;
     std::vector<Shown> shown_;
 
     std::deque<PromptAnswer> prompts_;
