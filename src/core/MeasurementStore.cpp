@@ -7,7 +7,8 @@
 
 #include "core/MeasurementStoreIndices.h"
 
-namespace {
+namespace
+{
 
 constexpr size_t kSlots = 65536;
 constexpr size_t kWords = kSlots / 64;
@@ -194,8 +195,8 @@ void CMeasurementStore::AddToIndices(CMeasurement& record)
 {
     int64_t timePosition = -1;
     const auto insert = [&](int number, int64_t column, auto& index, auto keyOf) {
-        using Field = std::decay_t<decltype(index.First())>;
-        const int64_t position = index.Insert(Field{record.measurementId, keyOf(record)});
+        using KeyT = typename std::decay_t<decltype(index)>::Key;
+        const int64_t position = index.Insert(CMeasurField<KeyT>{record.measurementId, keyOf(record)});
         if (column != 0 && column == sortColumn_)
             record.rowPosition = position;
         if (number == StoreIndices::kTimeIndex)
@@ -218,22 +219,38 @@ int CMeasurementStore::UpdateIndex(CMeasurement& record, int64_t column)
 {
     std::vector<int> numbers;
     switch (column) {
-    case ColSampleId: numbers = {1}; break;
-    case ColPosition: numbers = {11, 12, 13}; break;
-    case ColDepth: numbers = {8}; break;
-    case ColMeas: numbers = {6}; break;
-    case ColSampleVariable: numbers = {7}; break;
-    case ColCorrOffset: numbers = {9}; break;
-    case ColComment: numbers = {2}; break;
-    case 1000: return kOk;
-    default: return kNotSupported;
+    case ColSampleId:
+        numbers = {1};
+        break;
+    case ColPosition:
+        numbers = {11, 12, 13};
+        break;
+    case ColDepth:
+        numbers = {8};
+        break;
+    case ColMeas:
+        numbers = {6};
+        break;
+    case ColSampleVariable:
+        numbers = {7};
+        break;
+    case ColCorrOffset:
+        numbers = {9};
+        break;
+    case ColComment:
+        numbers = {2};
+        break;
+    case 1000:
+        return kOk;
+    default:
+        return kNotSupported;
     }
     const int ownIndex = StoreIndices::NumberOfColumn(column);
     for (int number : numbers)
         indices_->VisitNumber(number, [&](auto& index, auto keyOf) {
-            using Field = std::decay_t<decltype(index.First())>;
+            using KeyT = typename std::decay_t<decltype(index)>::Key;
             index.RemoveId(record.measurementId);
-            const int64_t position = index.Insert(Field{record.measurementId, keyOf(record)});
+            const int64_t position = index.Insert(CMeasurField<KeyT>{record.measurementId, keyOf(record)});
             if (number == ownIndex && column == sortColumn_)
                 record.rowPosition = position;
         });
@@ -268,11 +285,7 @@ int CMeasurementStore::OrderBy(int64_t column, std::vector<int64_t>& list, bool 
     sortColumn_ = column;
     indices_->VisitNumber(number, [&](auto& index, auto) {
         list.reserve(static_cast<size_t>(index.GetSize()));
-        const auto append = [&list](const auto& e) { list.push_back(e.id); };
-        if (descending_)
-            index.ForEachReverse(append);
-        else
-            index.ForEach(append);
+        index.ForEachId([&list](int64_t id) { list.push_back(id); }, descending_);
     });
     for (size_t row = 0; row < list.size(); ++row)
         if (CMeasurement* record = Find(list[row]))
@@ -293,11 +306,11 @@ void CMeasurementStore::RebuildXYIndices()
 {
     for (int number : {StoreIndices::kXIndex, StoreIndices::kYIndex})
         indices_->VisitNumber(number, [&](auto& index, auto keyOf) {
-            using Field = std::decay_t<decltype(index.First())>;
+            using KeyT = typename std::decay_t<decltype(index)>::Key;
             index.RemoveAll();
             for (const auto& record : records_)
                 if (record)
-                    index.Insert(Field{record->measurementId, keyOf(*record)});
+                    index.Insert(CMeasurField<KeyT>{record->measurementId, keyOf(*record)});
         });
 }
 
@@ -305,19 +318,19 @@ void CMeasurementStore::RebuildGpsIndices()
 {
     for (int number : {StoreIndices::kLongitudeIndex, StoreIndices::kLatitudeIndex})
         indices_->VisitNumber(number, [&](auto& index, auto keyOf) {
-            using Field = std::decay_t<decltype(index.First())>;
+            using KeyT = typename std::decay_t<decltype(index)>::Key;
             index.RemoveAll();
             for (const auto& record : records_)
                 if (record)
-                    index.Insert(Field{record->measurementId, keyOf(*record)});
+                    index.Insert(CMeasurField<KeyT>{record->measurementId, keyOf(*record)});
         });
 }
 
 void CMeasurementStore::UpdateExtremes()
 {
     const auto& values = indices_->value;
-    const CMeasurement* smallest = values.IsEmpty() ? nullptr : Lookup(values.First().id);
-    const CMeasurement* largest = values.IsEmpty() ? nullptr : Lookup(values.Last().id);
+    const CMeasurement* smallest = values.IsEmpty() ? nullptr : Lookup(values.FirstId());
+    const CMeasurement* largest = values.IsEmpty() ? nullptr : Lookup(values.LastId());
     if (count_ == 0 || !smallest || !largest) {
         smallestRecord_ = CMeasurement();
         largestRecord_ = CMeasurement();
@@ -335,7 +348,7 @@ int CMeasurementStore::FirstByIndex(int index, CMeasurement& out) const
     indices_->VisitNumber(index, [&](auto& array, auto) {
         if (array.IsEmpty())
             return;
-        if (Lookup(array.First().id, out))
+        if (Lookup(array.FirstId(), out))
             result = kOk;
     });
     return result;
@@ -349,7 +362,7 @@ int CMeasurementStore::LastByIndex(int index, CMeasurement& out) const
     indices_->VisitNumber(index, [&](auto& array, auto) {
         if (array.IsEmpty())
             return;
-        if (Lookup(array.Last().id, out))
+        if (Lookup(array.LastId(), out))
             result = kOk;
     });
     return result;
@@ -359,13 +372,13 @@ bool CMeasurementStore::MinimumSpacing(int index, double& out) const
 {
     bool written = false;
     indices_->VisitNumber(index, [&](auto& array, auto) {
-        using Field = std::decay_t<decltype(array.First())>;
+        using Field = CMeasurField<typename std::decay_t<decltype(array)>::Key>;
         if constexpr (std::is_same_v<Field, CMeasurField<CGreat>>) {
             if (array.GetSize() < 2)
                 return;
             CSortedArray<Field> distinct;
             array.ForEach([&distinct](const Field& e) { distinct.InsertUnique(e); });
-            CGreat last = array.Last().key;
+            CGreat last = array.Last().key; // a copy: Subtract widens its left operand
             double gap = last.Subtract(array.First().key).ToDouble();
             bool havePrevious = false;
             double previous = 0.0;

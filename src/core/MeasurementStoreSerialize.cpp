@@ -126,7 +126,7 @@ bool CMeasurementStore::ReadIndices(Archive& ar)
 {
     bool ok = true;
     indices_->Visit([&](int, int64_t, auto& index, auto) {
-        using Field = std::decay_t<decltype(index.First())>;
+        using Field = CMeasurField<typename std::decay_t<decltype(index)>::Key>;
         if (!ok)
             return;
         const int32_t n = ar.ReadInt();
