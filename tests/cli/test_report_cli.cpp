@@ -73,11 +73,12 @@ CMeasurement Reading(const char16_t* id, double value, CGreat depth, uint16_t mi
 
 // A linear-study report: three readings added out of time order, scientific notation with
 // two digits, columns Sample ID, Depth, Meas., Comment; values shown in `unit`.
-void WriteSampleReport(const fs::path& path, int64_t unit = 0)
+void WriteSampleReport(const fs::path& path, int64_t unit = 0,
+                       const char16_t* author = u"A. Field", const char16_t* lastComment = u" ")
 {
     CCorvaneDoc doc;
     doc.meterName = u"Ozzel Meter Via RS232 - COM:3";
-    doc.author = u"A. Field";
+    doc.author = author;
     doc.note = u"Test pit 3";
     doc.reportFamily = 2;
     doc.sensorKind = 3;
@@ -92,7 +93,7 @@ void WriteSampleReport(const fs::path& path, int64_t unit = 0)
     physicalQuantity = 1;
     doc.store.AddRecord(Reading(u"S2", 2.5e-5, CGreat(0.5), 0, 30, u"second"));
     doc.store.AddRecord(Reading(u"S1", 1.25e-5, CGreat(0.25), 0, 0, u"first.a"));
-    doc.store.AddRecord(Reading(u"S3", -5e-6, CGreat(1), 1, 30, u" "));
+    doc.store.AddRecord(Reading(u"S3", -5e-6, CGreat(1), 1, 30, lastComment));
     Archive ar = Archive::ForStoring();
     WriteReport(ar, doc);
     ASSERT_TRUE(ar.ok());
@@ -239,6 +240,20 @@ TEST_F(ReportCli, JsonCarriesSettingsAndFullPrecision)
     std::snprintf(mantissa, sizeof mantissa, "\"mantissa\":%.17g", CGreat(1.25e-5).mantissa);
     EXPECT_NE(r.out.find(mantissa), std::string::npos) << mantissa;
     EXPECT_LT(r.out.find("\"S1\""), r.out.find("\"S2\""));
+}
+
+TEST_F(ReportCli, TextsAreEscapedForEachFormat)
+{
+    WriteSampleReport(report, 0, u"\"Zo\u00eb\"\tK.", u"wet, \"soft\"\tclay");
+    CliRun r = Run({"export", report.string(), "--format", "json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"author\":\"\\\"Zo\xc3\xab\\\"\\u0009K.\""), std::string::npos) << r.out;
+    r = Run({"export", report.string(), "--format", "csv"});
+    EXPECT_NE(r.out.find("S3,1.,-5.00e-6,\"wet, \"\"soft\"\"\tclay\"\r\n"), std::string::npos) << r.out;
+    r = Run({"export", report.string(), "--format", "tsv"});
+    EXPECT_NE(r.out.find("S3\t1.\t-5.00e-6\twet, \"soft\" clay\n"), std::string::npos) << r.out;
+    r = Run({"show", report.string()});
+    EXPECT_NE(r.out.find("Report author:              \"Zo\xc3\xab\"\tK.\n"), std::string::npos);
 }
 
 TEST_F(ReportCli, ShowListsSettingsAndTheTableInTimeOrder)
