@@ -9,6 +9,7 @@
 #include "runtime/WindowRegistry.h"
 
 #include <chrono>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -110,6 +111,7 @@ bool CPryneMeter::Exchange(uint8_t code, ThreadId notify, const Job& job, char16
     if (notify != 0) {
         currentJob_ = job;
         jobPending_ = true;
+        jobExchange_ = t;
     }
     auto forget = [&] {
         std::lock_guard lock(mutex_);
@@ -120,6 +122,7 @@ bool CPryneMeter::Exchange(uint8_t code, ThreadId notify, const Job& job, char16
         if (connection->LastErrorCode() == ConnectionError::kDeviceBusy)
             SetLastError(ConnectionError::kDeviceBusy);
         jobPending_ = false;
+        jobExchange_.reset();
         forget();
         return false;
     }
@@ -130,7 +133,7 @@ bool CPryneMeter::Exchange(uint8_t code, ThreadId notify, const Job& job, char16
     const bool usb = UsesUsb();
     const std::stop_token stop = StopToken();
     bool decoded = false;
-    if (t->completion.Wait(std::chrono::milliseconds(t->deviceDelayMs + 200), stop)) {
+    if (t->completion.Wait(std::chrono::milliseconds(int64_t{t->deviceDelayMs} + 200), stop)) {
         connection->WaitIdle(true);
         decoded = Decode(*t, job);
     } else {
@@ -335,17 +338,16 @@ void CPryneMeter::OnTransactionDone(Message& message)
     if (const auto connection = GetConnection())
         connection->WaitIdle(true);
     const auto t = message.payload.Shared<Transaction>();
-    std::shared_ptr<Transaction> running;
     {
         std::lock_guard lock(mutex_);
-        running = running_;
         if (t && running_.get() == t.get())
             running_.reset();
     }
     // Only the answer of the job this meter waits for counts.
-    if (!jobPending_ || !t || running.get() != t.get())
+    if (!jobPending_ || !t || t.get() != jobExchange_.get())
         return;
     jobPending_ = false;
+    jobExchange_.reset();
     const Job job = currentJob_;
     currentJob_ = Job{};
     const bool decoded = Decode(*t, job);

@@ -65,6 +65,7 @@ private:
 
     // The background job in progress (meter thread only).
     bool jobPending_ = false;
+    std::shared_ptr<Transaction> jobExchange_; // the exchange of that job
     Job currentJob_;
     std::unique_ptr<MeasureRequest> pendingRequest_;
 };
