@@ -1,6 +1,7 @@
 #include "link/UsbBackend.h"
 
 #include <atomic>
+#include <utility>
 
 UsbDeviceKey NextUsbDeviceKey()
 {

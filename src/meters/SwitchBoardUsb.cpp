@@ -215,7 +215,8 @@ void CSwitchBoard::OnWriteConfig(Message& message)
         code = MakeIdCodeWord(id, boardState_.load());
     } else if (!meter || !meter->MeterWindow()) {
         code = MakeIdCodeWord(id, 3);
-    } else if (meter->Ready()) {
+    } else if (meter->Ready() && meter->Owner() == 0) {
+        // A meter reserved by a window is busy for it, as one that is not ready.
         meter->Post(Message(MeterMsg::WM_METER_WRITE_CONFIG, static_cast<int64_t>(Thread()), 0,
                             Payload(std::move(record))));
         return;
