@@ -307,3 +307,26 @@ TEST_F(Rs232ConnectionTest, CloseDuringAnExchangeEndsItBeforeReleasingThePort)
     EXPECT_FALSE(connection.IsOpen());
     EXPECT_FALSE(connection.Port().IsOpen());
 }
+
+TEST_F(Rs232ConnectionTest, NextExchangeMaySubmitStraightFromTheCompletionNotice)
+{
+    ScriptedPeer peer(*device);
+    peer.Expect(kCommand).Answer({kAck0, 0x01, 0x00}).Expect(kCommand).Answer({kAck0, 0x02, 0x00});
+    peer.Start();
+    auto second = MakeTransaction(0);
+    std::promise<int32_t> resubmitted;
+    MessageThread meter;
+    ASSERT_TRUE(meter.Start([&](Message& m) {
+        if (m.payload.Get<Transaction>() != second.get())
+            resubmitted.set_value(connection.Submit(second));
+    }));
+    auto first = MakeTransaction(0);
+    first->notifyThread = meter.Id();
+    ASSERT_EQ(connection.Submit(first), kConnectionOk);
+    auto outcome = resubmitted.get_future();
+    ASSERT_EQ(outcome.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(outcome.get(), kConnectionOk);
+    ASSERT_TRUE(second->completion.Wait(5s));
+    EXPECT_EQ(second->replyByte, 0x02);
+    EXPECT_TRUE(peer.WaitDone(5s));
+}
