@@ -211,6 +211,11 @@ TEST_F(Rs232Test, WrittenCommandAndAnsweredReadingPassUnchanged)
 TEST_F(Rs232Test, ClosedPortRefusesReadsAndWrites)
 {
     RS232 port;
+    EXPECT_EQ(port.lastError, 1);
+    port.ApplySettings(0x20000, kNoParity, kEightBits, kTwoStops);
+    EXPECT_EQ(port.settingsError, 1); // nothing happens on a closed port
+    EXPECT_EQ(port.lastError, 1);
+    EXPECT_EQ(port.baudRate, 0u);
     uint8_t buffer[4] = {};
     EXPECT_EQ(port.Read(buffer, 4), 0u);
     EXPECT_EQ(port.lastError, 15);
