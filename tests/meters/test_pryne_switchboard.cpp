@@ -3,6 +3,7 @@
 #include "MeterTestRig.h"
 
 #include "meters/PryneInfoLines.h"
+#include "meters/PryneRecords.h"
 #include "sim/PryneSimulation.h"
 #include "sim/SimulatedUsbBackend.h"
 
@@ -100,6 +101,42 @@ TEST_F(PryneSwitchboardTest, UnpluggingOneOfTwoRemovesItFromTheList)
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->list, nullptr);
     EXPECT_EQ(list->list->size(), 1u);
+}
+
+TEST_F(PryneSwitchboardTest, ConfigurationAndRs232SettingThroughTheSwitchboard)
+{
+    StartSimulation(Simulation(0, 1), UsbOnly());
+    ASSERT_TRUE(rig.Search());
+    ASSERT_TRUE(rig.WaitReleased());
+    std::vector<ReceivedMessage> inbox;
+    const WindowHandle window = rig.AddView(&inbox);
+
+    auto unknown = std::make_unique<PryneConfiguration>();
+    unknown->window = window;
+    rig.Post(SwitchboardMsg::WM_SB_WRITE_CONFIG, 9, 0, Payload(std::move(unknown)));
+    const ReceivedMessage* refused = rig.WaitFor(inbox, static_cast<uint32_t>(MeterWindowMsg::WM_CONFIG_WRITTEN));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->w, MakeIdCodeWord(9, 3));
+
+    auto record = std::make_unique<PryneConfiguration>();
+    record->window = window;
+    record->serialNumber = u"5555";
+    rig.Post(SwitchboardMsg::WM_SB_WRITE_CONFIG, 1207, 0, Payload(std::move(record)));
+    const ReceivedMessage* result =
+        rig.WaitFor(rig.mainInbox, static_cast<uint32_t>(MainFrameMsg::WM_CONFIG_RESULT));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->w, 1207);
+    EXPECT_EQ(result->l, 20);
+    std::string serial;
+    rig.sims->pryne->usb->WithDevice(rig.sims->pryne->usbKeys[0],
+                                     [&](PryneDevice& d) { serial = d.Config().serialNumber; });
+    EXPECT_EQ(serial, "5555");
+
+    rig.Post(SwitchboardMsg::WM_SB_READ_UART, 1207, rig.host.MainWindow().Word());
+    const ReceivedMessage* uart =
+        rig.WaitFor(rig.mainInbox, static_cast<uint32_t>(MainFrameMsg::WM_UART_SETTING_READ));
+    ASSERT_NE(uart, nullptr);
+    EXPECT_EQ(uart->w, 1207);
 }
 
 TEST_F(PryneSwitchboardTest, PrynePortScanFindsTheRs232Meter)
