@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/FileTime.h"
 #include "core/MeasurField.h"
@@ -152,8 +153,7 @@ template <> struct MeasurFieldStorage<CDateEx> : MeasurTimeStorage<CDateEx> {
 
 // Texts keep their first four code units as one number beside them, so that most comparisons
 // are decided without reaching the characters.
-template <>
-struct MeasurFieldStorage<std::u16string> {
+template <> struct MeasurFieldStorage<std::u16string> {
     using Field = CMeasurField<std::u16string>;
     struct Stored {
         std::u16string key;
@@ -173,6 +173,11 @@ struct MeasurFieldStorage<std::u16string> {
         return head;
     }
     static Stored Pack(const Field& e) { return {e.key, Head(e.key), static_cast<int32_t>(e.id)}; }
+    static Stored Pack(Field&& e)
+    {
+        const uint64_t head = Head(e.key);
+        return {std::move(e.key), head, static_cast<int32_t>(e.id)};
+    }
     static Field Unpack(const Stored& s) { return Field{s.id, s.key}; }
     static int64_t Id(const Stored& s) { return s.id; }
     static Probe MakeProbe(const std::u16string& key) { return {key, Head(key)}; }

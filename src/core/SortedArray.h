@@ -14,12 +14,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/MeasurFieldStorage.h"
 
-template <class T>
-class CSortedArray {
+template <class T> class CSortedArray
+{
 public:
     using Key = typename T::KeyType;
     using Storage = MeasurFieldStorage<Key>;
@@ -56,15 +57,19 @@ public:
         InsertAt(place, Storage::Pack(element));
         return place.position;
     }
+    int64_t Insert(T&& element)
+    {
+        const Place place = Locate(element.key);
+        InsertAt(place, Storage::Pack(std::move(element)));
+        return place.position;
+    }
     // As Insert, then takes the element out again when a neighbour has an equal key; the
     // position is answered either way.
     int64_t InsertUnique(const T& element)
     {
         const int64_t position = Insert(element);
-        const bool equalLeft =
-            position > 0 && Storage::SameKey(StoredAt(position - 1), element.key);
-        const bool equalRight =
-            position + 1 < size_ && Storage::SameKey(StoredAt(position + 1), element.key);
+        const bool equalLeft = position > 0 && Storage::SameKey(StoredAt(position - 1), element.key);
+        const bool equalRight = position + 1 < size_ && Storage::SameKey(StoredAt(position + 1), element.key);
         if (equalLeft || equalRight)
             RemoveAt(position);
         return position;
@@ -117,8 +122,7 @@ public:
     }
     // Removes, for every id that wants(id) accepts, the first element with that id: the same
     // result as RemoveId for each of them, in one pass.
-    template <class Pred>
-    void RemoveIdsOnce(Pred wants)
+    template <class Pred> void RemoveIdsOnce(Pred wants)
     {
         std::vector<Stored> kept;
         kept.reserve(static_cast<size_t>(size_));
@@ -155,15 +159,13 @@ public:
         size_ = 0;
     }
     // Visits the elements from the first to the last, or from the last to the first.
-    template <class F>
-    void ForEach(F&& f) const
+    template <class F> void ForEach(F&& f) const
     {
         for (const auto& block : blocks_)
             for (const Stored& s : block.items)
                 f(Storage::Unpack(s));
     }
-    template <class F>
-    void ForEachId(F&& f, bool reverse = false) const
+    template <class F> void ForEachId(F&& f, bool reverse = false) const
     {
         if (!reverse) {
             for (const auto& block : blocks_)
@@ -190,7 +192,7 @@ private:
         uint32_t serial = 0;
     };
     struct Place {
-        size_t block;    // blocks_.size() for the end
+        size_t block; // blocks_.size() for the end
         size_t offset;
         int64_t position;
     };
@@ -272,9 +274,8 @@ private:
         const char* bytes = reinterpret_cast<const char*>(items.data());
         for (size_t line = 0; line < items.size() * sizeof(Stored); line += 64)
             __builtin_prefetch(bytes + line);
-        const auto it = std::partition_point(items.begin(), items.end(), [&](const Stored& s) {
-            return Storage::Before(s, probe);
-        });
+        const auto it = std::partition_point(items.begin(), items.end(),
+                                             [&](const Stored& s) { return Storage::Before(s, probe); });
         const auto offset = static_cast<size_t>(it - items.begin());
         return {lo, offset, StartOf(lo) + static_cast<int64_t>(offset)};
     }
@@ -289,8 +290,7 @@ private:
         }
         const auto slot = static_cast<size_t>(id);
         if (slot >= idBlock_.size())
-            idBlock_.resize(std::min<size_t>(kTableIds, std::max(slot + 1, idBlock_.size() * 2)),
-                            kNone);
+            idBlock_.resize(std::min<size_t>(kTableIds, std::max(slot + 1, idBlock_.size() * 2)), kNone);
         if (idBlock_[slot] != kNone) {
             MakeIrregular();
             return;
@@ -332,9 +332,9 @@ private:
         InsertAt({blocks_.size(), 0, size_}, s);
     }
 
-    void InsertAt(Place place, const Stored& s)
+    void InsertAt(Place place, Stored s)
     {
-        if (!Storage::WellBehaved(s))
+        if (ordered_ && !Storage::WellBehaved(s))
             ordered_ = false;
         size_t b = place.block;
         size_t offset = place.offset;
@@ -354,9 +354,9 @@ private:
         NoteId(Storage::Id(s), blocks_[b].serial);
         if (items.size() == items.capacity())
             items.reserve(items.size() + kGrowStep);
-        items.insert(items.begin() + static_cast<std::ptrdiff_t>(offset), s);
+        const auto at = items.insert(items.begin() + static_cast<std::ptrdiff_t>(offset), std::move(s));
         if (offset + 1 == items.size())
-            last_[b] = s;
+            last_[b] = *at;
         ++sizes_[b];
         startsValid_ = false;
         ++size_;
@@ -371,8 +371,7 @@ private:
         Block& right = blocks_[b + 1];
         const size_t half = left.items.size() / 2;
         right.items.reserve(left.items.size() - half + kGrowStep);
-        right.items.assign(left.items.begin() + static_cast<std::ptrdiff_t>(half),
-                           left.items.end());
+        right.items.assign(left.items.begin() + static_cast<std::ptrdiff_t>(half), left.items.end());
         left.items.resize(half);
         left.items.shrink_to_fit();
         sizes_[b] = static_cast<uint32_t>(left.items.size());
@@ -432,12 +431,12 @@ private:
     }
 
     std::vector<Block> blocks_;
-    std::vector<uint32_t> ordinalOf_;   // by block serial
+    std::vector<uint32_t> ordinalOf_; // by block serial
     std::vector<uint32_t> freeSerials_;
-    std::vector<uint32_t> sizes_;          // element count of each block
-    mutable std::vector<int64_t> starts_;  // position of each block's first element, when valid
+    std::vector<uint32_t> sizes_;         // element count of each block
+    mutable std::vector<int64_t> starts_; // position of each block's first element, when valid
     mutable bool startsValid_ = true;
-    std::vector<Stored> last_;    // last element of each block, for the first search step
+    std::vector<Stored> last_;      // last element of each block, for the first search step
     std::vector<uint32_t> idBlock_; // serial of the block holding each id, while ids are unique
                                     // and 16-bit
     bool irregular_ = false;
