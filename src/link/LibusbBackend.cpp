@@ -328,6 +328,10 @@ LibusbBackend::~LibusbBackend()
     impl_->eventsRunning = false;
     libusb_interrupt_event_handler(impl_->context);
     impl_->eventThread.join();
+    // A hotplug callback that ran while the watch ended may have queued a device since.
+    for (auto& [arrived, device] : impl_->queue)
+        libusb_unref_device(device);
+    impl_->queue.clear();
     libusb_exit(impl_->context);
 }
 
