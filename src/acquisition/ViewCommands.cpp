@@ -30,6 +30,8 @@ bool ViewCommands::DeleteSelected(TableCursor& cursor)
         return false;
     CCorvaneDoc& doc = engine_.Doc();
     const int64_t removed = doc.store.RemoveSelected();
+    doc.store.RebuildXYIndices();
+    doc.store.RebuildGpsIndices();
     doc.SetModified(true);
     if (removed > 0)
         RebuildDisplayList(cursor);
@@ -54,6 +56,8 @@ bool ViewCommands::DeleteAll(TableCursor& cursor)
     EngineState& state = engine_.State();
     doc.store.ClearAll();
     doc.store.RebuildIndices();
+    doc.store.RebuildXYIndices();
+    doc.store.RebuildGpsIndices();
     doc.SetModified(true);
     cursor.displayList.clear();
     cursor.pointedRow = -1;
@@ -84,6 +88,8 @@ bool ViewCommands::DeletePointed(TableCursor& cursor)
     doc.SetModified(true);
     cursor.displayList.erase(cursor.displayList.begin() + row);
     doc.store.RebuildIndices();
+    doc.store.RebuildXYIndices();
+    doc.store.RebuildGpsIndices();
     if (cursor.pointedRow == row)
         cursor.pointedRow = -1;
     if (cursor.selectionEnd == row)
@@ -94,6 +100,15 @@ bool ViewCommands::DeletePointed(TableCursor& cursor)
     }
     engine_.RequestRepaint();
     return true;
+}
+
+bool ViewCommands::DeleteKey(TableCursor& cursor)
+{
+    if (engine_.Doc().store.CountSelected() > 1)
+        return DeleteSelected(cursor);
+    if (cursor.pointedRow >= 0)
+        return DeletePointed(cursor);
+    return false;
 }
 
 bool ViewCommands::EditPosition(const TableCursor& cursor)

@@ -31,6 +31,9 @@ public:
     bool DeleteAll(TableCursor& cursor);
     // The Delete key on the pointed row.
     bool DeletePointed(TableCursor& cursor);
+    // The Delete key: the selection when more than one record is selected, else the pointed
+    // row.
+    bool DeleteKey(TableCursor& cursor);
     // 32812: the pointed record's position dialog and its write-back.
     bool EditPosition(const TableCursor& cursor);
     // 32793: the hardware settings dialog and its result.

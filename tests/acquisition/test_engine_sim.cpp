@@ -1,0 +1,132 @@
+// The engine against a simulated Ozzel meter through the real switchboard and meter code: a
+// whole run, with the corrections, names and reservation as the application has them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "acquisition/AcquisitionEngine.h"
+#include "acquisition/EngineLoopHost.h"
+#include "acquisition/EngineStandardRules.h"
+#include "meters/MeterHost.h"
+#include "meters/SwitchBoard.h"
+#include "report/CorvaneDoc.h"
+#include "runtime/HeadlessLoop.h"
+#include "runtime/ScriptedDialogs.h"
+#include "runtime/WindowRegistry.h"
+#include "sim/SimulatedMeters.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class EngineOnSimulator : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SimulatedMetersConfig config;
+        config.ozzelCount = 1;
+        config.ozzel.periodSeconds = 1;
+        config.ozzel.measureMs = 50;
+        config.ozzel.signal = *SignalSpec::Parse("list:0.0001,0.0002,0.0003,0.0004,0.0005", error);
+        sims = SimulatedMeters::Start(config, &error);
+        ASSERT_TRUE(sims) << error;
+        SearchOptions search;
+        search.searchUsb = false;
+        board.SetSearchOptions(search);
+        ASSERT_TRUE(host.Start());
+        ASSERT_TRUE(host.FindMeters());
+        ASSERT_TRUE(loop.RunUntil([&] { return host.SearchFinished(); }, 30s));
+        ASSERT_TRUE(loop.RunUntil(
+            [&] {
+                const BoardSnapshot s = board.Snapshot();
+                return s.meters.size() == 1 && s.meters[0].owner == 0;
+            },
+            5s));
+
+        physicalQuantity = 1;
+        doc.reportFamily = 1;
+        doc.sensorKind = 2;
+        doc.meterName = u"Ozzel Meter";
+        doc.storedMeterIndex = 0;
+        doc.driftCorrection = 1;
+        doc.cycles = 1;
+        structCommand blank{100, 1, 1000.0f, 0};
+        structCommand sample{200, 2, 1000.0f, 0};
+        doc.protocol = {blank, sample, blank};
+        engine.SetRules(&rules);
+        viewHost.Attach(engine);
+        engine.OnFirstShow();
+        ASSERT_TRUE(loop.RunUntil([&] { return engine.State().meterIndex == 0; }, 5s));
+    }
+    void TearDown() override
+    {
+        viewHost.Detach();
+        host.Stop();
+        board.ExitInstance();
+    }
+    bool RunEnded()
+    {
+        return loop.RunUntil(
+            [&] {
+                return !engine.State().runActive &&
+                       engine.State().sequencer.engineState == kEngineIdle;
+            },
+            20s);
+    }
+
+    std::string error;
+    std::unique_ptr<SimulatedMeters> sims;
+    HeadlessLoop loop;
+    WindowRegistry windows{loop};
+    CSwitchBoard board{windows};
+    MeterHost host{loop, windows, board};
+    CCorvaneDoc doc;
+    ScriptedDialogs dialogs;
+    EngineLoopHost viewHost{loop, windows, board};
+    AcquisitionEngine engine{doc, viewHost, dialogs};
+    EngineStandardRules rules{doc, engine.State(), dialogs};
+};
+
+} // namespace
+
+TEST_F(EngineOnSimulator, RunsAProtocolAndStoresCorrectedNamedSamples)
+{
+    EXPECT_EQ(engine.Buttons().start.label, u"Start Measurement");
+    dialogs.QueuePrompt(ScriptedDialogs::PromptAnswer{kPromptNext, u"Core", {}});
+    engine.StartMeasurement();
+    ASSERT_EQ(engine.State().runActive, 1);
+    // The meter is reserved for the view while the run lasts.
+    EXPECT_TRUE(loop.RunUntil(
+        [&] { return board.Snapshot().meters[0].owner == static_cast<uint64_t>(viewHost.ViewWindow().Word()); },
+        5s));
+    ASSERT_TRUE(RunEnded());
+    EXPECT_EQ(dialogs.Count(), 0u) << (dialogs.Count() ? std::string(dialogs.Last().text.begin(), dialogs.Last().text.end()) : "");
+    ASSERT_EQ(doc.store.Count(), 2);
+    std::vector<std::u16string> names;
+    for (int64_t id : doc.store.Ids()) {
+        CMeasurement m;
+        ASSERT_TRUE(doc.store.Lookup(id, m));
+        names.push_back(m.sampleId);
+        EXPECT_EQ(m.unit, 0);
+        EXPECT_EQ(m.rawValue.resolutionExponent, -8) << "Ozzel-2 readings";
+        EXPECT_GT(m.value.ToDouble(), 0.0);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Core", u"Core_0001"}));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(loop.RunUntil([&] { return board.Snapshot().meters[0].owner == 0; }, 5s))
+        << "released at the end of the run";
+}
+
+TEST_F(EngineOnSimulator, StopWhileMeasuringStillRecordsTheReading)
+{
+    engine.StartMeasurement();
+    ASSERT_TRUE(loop.RunUntil([&] { return engine.Buttons().start.label == u"Measuring..."; }, 10s));
+    engine.StopMeasurement();
+    EXPECT_EQ(engine.Buttons().start.label, u"Stopping...");
+    ASSERT_TRUE(RunEnded());
+    EXPECT_EQ(doc.store.Count(), 1);
+    EXPECT_TRUE(engine.State().pendingList.empty() ||
+                IsBlankLike(engine.State().pendingList.front().protocolCode))
+        << "the cycle was processed";
+}
