@@ -109,7 +109,7 @@ TEST_F(EngineOnSimulator, RunsAProtocolAndStoresCorrectedNamedSamples)
         ASSERT_TRUE(doc.store.Lookup(id, m));
         names.push_back(m.sampleId);
         EXPECT_EQ(m.unit, 0);
-        EXPECT_EQ(m.rawValue.resolutionExponent, -8) << "Ozzel-2 readings";
+        EXPECT_EQ(m.quantity, 1);
         EXPECT_GT(m.value.ToDouble(), 0.0);
     }
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Core", u"Core_0001"}));
