@@ -1,0 +1,211 @@
+// Black-box tests of 'corvane-cli run': a report made by 'report new' is run against a
+// simulated Ozzel meter on a pty (started by this test) through the real program.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report/CorvaneDoc.h"
+#include "report/ReportFile.h"
+#include "sim/SimulatedMeters.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+class RunCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("corvane-run-cli-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        SimulatedMetersConfig config;
+        config.ozzelCount = 1;
+        config.pointPortMap = false;
+        config.ozzel.measureMs = 50;
+        std::string error;
+        config.ozzel.signal = *SignalSpec::Parse("list:0.0002,0.0003,0.0004", error);
+        sims = SimulatedMeters::Start(config, &error);
+        ASSERT_TRUE(sims) << error;
+        report = (dir / "study.rpx").string();
+    }
+    void TearDown() override
+    {
+        sims.reset();
+        fs::remove_all(dir);
+    }
+
+    CliResult Cli(std::vector<std::string> args)
+    {
+        const std::string program = std::string(CORVANE_BINARY_DIR) + "/src/corvane-cli";
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string outPath = (dir / ".out").string(), errPath = (dir / ".err").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        CliResult r;
+        pid_t pid = 0;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        r.out = Slurp(outPath);
+        r.err = Slurp(errPath);
+        return r;
+    }
+
+    void NewStudy(const std::string& protocol)
+    {
+        const CliResult made = Cli({"report", "new", report, "--family", "sample", "--sensor", "2",
+                                    "--protocol", protocol});
+        ASSERT_EQ(made.code, 0) << made.err;
+    }
+
+    std::vector<CMeasurement> Stored(const std::string& path)
+    {
+        CCorvaneDoc doc;
+        std::vector<CMeasurement> records;
+        if (LoadReport(path, doc).status != ReportReadStatus::Ok)
+            return records;
+        for (int64_t id : doc.store.Ids()) {
+            CMeasurement m;
+            if (doc.store.Lookup(id, m))
+                records.push_back(m);
+        }
+        return records;
+    }
+
+    fs::path dir;
+    std::string report;
+    std::unique_ptr<SimulatedMeters> sims;
+};
+
+} // namespace
+
+TEST_F(RunCli, AutomaticRunRecordsCorrectsNamesAndSaves)
+{
+    NewStudy("blank,sample:3,blank");
+    const CliResult r = Cli({"run", report, "--meter", "0", "--port-dir", sims->PortDirectory(),
+                             "--auto", "Core", "--save"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(LinesStartingWith(r.out, "reading\t").size(), 5u) << r.out;
+    const auto cycles = LinesStartingWith(r.out, "cycle\t");
+    ASSERT_EQ(cycles.size(), 1u) << r.out;
+    EXPECT_EQ(cycles[0], "cycle\t1\t3");
+    const auto records = LinesStartingWith(r.out, "record\t");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].rfind("record\t1\tCore\t", 0), 0u) << records[0];
+    EXPECT_EQ(records[1].rfind("record\t2\tCore_0001\t", 0), 0u) << records[1];
+    EXPECT_EQ(LinesStartingWith(r.out, "saved\t"), std::vector<std::string>{"saved\t" + report});
+
+    const auto stored = Stored(report);
+    ASSERT_EQ(stored.size(), 3u);
+    std::vector<std::u16string> names;
+    for (const CMeasurement& m : stored) {
+        names.push_back(m.sampleId);
+        EXPECT_GT(m.value.ToDouble(), 0.0);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Core", u"Core_0001", u"Core_0002"}));
+    EXPECT_TRUE(fs::exists(report));
+    EXPECT_FALSE(fs::exists(dir / "study_tmp.rpx")) << "the write check leaves nothing behind";
+}
+
+TEST_F(RunCli, AnswerFileCancelOffersTheFinalBlankAndOutputGoesElsewhere)
+{
+    NewStudy("blank,sample:3,blank");
+    std::ofstream(dir / "answers.txt") << "# first blank, its name\nprompt next Rock\n"
+                                          "prompt next\nprompt cancel\nbox ok\n";
+    const std::string output = (dir / "out.rpx").string();
+    const CliResult r = Cli({"run", report, "--meter", "0", "--port-dir", sims->PortDirectory(),
+                             "--answers", (dir / "answers.txt").string(), "-o", output});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const auto messages = LinesStartingWith(r.out, "message\t");
+    ASSERT_EQ(messages.size(), 1u) << r.out;
+    EXPECT_EQ(messages[0],
+              "message\tWARNING: NO FINAL BLANK MEASUREMENT\tTo enable drift correction, a blank "
+              "measurement will be added at the end of the cycle \\n Please remove any sample from "
+              "the sensing range before clicking 'OK'");
+    const auto records = LinesStartingWith(r.out, "record\t");
+    ASSERT_EQ(records.size(), 1u) << r.out;
+    EXPECT_EQ(records[0].rfind("record\t1\tRock\t", 0), 0u) << records[0];
+    EXPECT_EQ(Stored(output).size(), 1u);
+    EXPECT_TRUE(Stored(report).empty()) << "the original stays as it was";
+}
+
+TEST_F(RunCli, RefusesBadAnswersManualReportsAndMissingMeters)
+{
+    NewStudy("blank,sample,blank");
+    std::ofstream(dir / "bad.txt") << "prompt next\nprompt sideways\n";
+    CliResult r = Cli({"run", report, "--meter", "0", "--answers", (dir / "bad.txt").string()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("bad.txt:2: prompt takes next, repeat or cancel"), std::string::npos) << r.err;
+
+    r = Cli({"run", report});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("--meter I is required"), std::string::npos) << r.err;
+
+    r = Cli({"run", report, "--meter", "3", "--port-dir", sims->PortDirectory(), "--auto", "X"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("meter 3 was not found"), std::string::npos) << r.err;
+
+    const std::string manual = (dir / "manual.rpx").string();
+    ASSERT_EQ(Cli({"report", "new", manual, "--family", "sample", "--sensor", "2", "--meter-family", "none"}).code, 0);
+    r = Cli({"run", manual, "--meter", "0", "--port-dir", sims->PortDirectory()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Manual Entry"), std::string::npos) << r.err;
+
+    r = Cli({"run", "--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("--answers FILE"), std::string::npos);
+    EXPECT_NE(r.out.find("record   <id> <name> <raw value> <corrected value>"), std::string::npos);
+}
