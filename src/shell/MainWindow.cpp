@@ -1,5 +1,7 @@
 #include "shell/MainWindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -10,6 +12,12 @@
 #include <QSettings>
 
 #include "shell/AboutDialog.h"
+#include "shell/HardwareStatus.h"
+#include "shell/MeterHardware.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QStatusBar>
 
 namespace {
 constexpr int kRecentFileCount = 4;
@@ -24,6 +32,17 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
     BuildMenus();
+
+    hardwareStatus_ = new QLabel(this);
+    hardwareStatus_->setObjectName(QStringLiteral("hardwareStatus"));
+    hardwareStatus_->setMinimumWidth(220);
+    hardwareStatus_->setAlignment(Qt::AlignCenter);
+    hardwareStatus_->setAutoFillBackground(true);
+    simulationNote_ = new QLabel(this);
+    statusBar()->addWidget(simulationNote_, 1);
+    statusBar()->addPermanentWidget(hardwareStatus_);
+    HardwareStatus idle;
+    ShowHardwareStatus(idle);
 }
 
 void CMainFrame::BuildMenus()
@@ -48,16 +67,23 @@ void CMainFrame::BuildMenus()
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     RefreshRecentMenu();
 
-    // Searching and its options arrive with the hardware status work; until then the menu
-    // is shown greyed so users see where it will be.
+    // The Meters menu works once meters are attached (AttachHardware); its search options
+    // dialog is not built yet, so that item stays greyed.
     metersMenu_ = menuBar()->addMenu(QStringLiteral("Meters"));
     metersMenu_->setObjectName(QStringLiteral("metersMenu"));
-    QAction* find = metersMenu_->addAction(QStringLiteral("Find Meters...   F5"));
-    find->setObjectName(QStringLiteral("findMeters"));
-    find->setEnabled(false);
-    QAction* options = metersMenu_->addAction(QStringLiteral("Search Options..."));
-    options->setObjectName(QStringLiteral("searchOptions"));
-    options->setEnabled(false);
+    findMeters_ = new QAction(QStringLiteral("Find Meters...   F5"), this);
+    findMeters_->setObjectName(QStringLiteral("findMeters"));
+    findMeters_->setShortcut(QKeySequence(Qt::Key_F5));
+    findMeters_->setEnabled(false);
+    connect(findMeters_, &QAction::triggered, this, [this] {
+        if (hardware_)
+            hardware_->FindMeters();
+    });
+    addAction(findMeters_);
+    searchOptions_ = new QAction(QStringLiteral("Search Options..."), this);
+    searchOptions_->setObjectName(QStringLiteral("searchOptions"));
+    searchOptions_->setEnabled(false);
+    RebuildMetersMenu();
     metersMenu_->menuAction()->setEnabled(false);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -109,4 +135,63 @@ void CMainFrame::RefreshRecentMenu()
         connect(action, &QAction::triggered, this, [this, file] { emit openReportRequested(file); });
     }
     recentMenu_->menuAction()->setEnabled(!files.isEmpty());
+}
+
+void CMainFrame::AttachHardware(MeterHardware* hardware)
+{
+    hardware_ = hardware;
+    connect(hardware, &MeterHardware::statusChanged, this, &CMainFrame::ShowHardwareStatus);
+    connect(hardware, &MeterHardware::meterLabelsChanged, this, &CMainFrame::SetMeterLabels);
+    simulationNote_->setText(hardware->SimulationText());
+    findMeters_->setEnabled(true);
+    metersMenu_->menuAction()->setEnabled(true);
+}
+
+void CMainFrame::SetMeterLabels(const QStringList& labels)
+{
+    meterLabels_ = labels;
+    RebuildMetersMenu();
+}
+
+void CMainFrame::RebuildMetersMenu()
+{
+    metersMenu_->clear();
+    // At most 19 meters have menu items.
+    const int shown = std::min<int>(static_cast<int>(meterLabels_.size()), 19);
+    for (int i = 0; i < shown; ++i) {
+        QAction* item = metersMenu_->addAction(meterLabels_[i]);
+        connect(item, &QAction::triggered, this, [this, i] {
+            if (hardware_)
+                hardware_->ShowMeter(i);
+        });
+    }
+    if (shown > 0)
+        metersMenu_->addSeparator();
+    metersMenu_->addAction(findMeters_);
+    metersMenu_->addAction(searchOptions_);
+}
+
+void CMainFrame::ShowHardwareStatus(const HardwareStatus& status)
+{
+    QColor colour = Qt::white;
+    switch (status.state) {
+    case HardwareStatus::Red: colour = QColor(255, 0, 0); break;
+    case HardwareStatus::Yellow: colour = QColor(255, 255, 0); break;
+    case HardwareStatus::Green: colour = QColor(0, 255, 0); break;
+    default: break;
+    }
+    QPalette palette = hardwareStatus_->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    hardwareStatus_->setPalette(palette);
+    hardwareStatus_->setText(status.text);
+    // Searching greys the Meters menu; a finished search gives it back.
+    const bool scanning = status.state == HardwareStatus::Scanning;
+    if (hardware_)
+        metersMenu_->menuAction()->setEnabled(!scanning);
+}
+
+QString CMainFrame::HardwareStatusText() const
+{
+    return hardwareStatus_->text();
 }

@@ -4,8 +4,11 @@
 #include <QStringList>
 
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMenu;
+class MeterHardware;
+struct HardwareStatus;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -22,6 +25,12 @@ public:
     void AddRecentFile(const QString& path);
     QStringList RecentFiles() const;
 
+    // Connects the Meters menu and the hardware status bar to the meters (not owned).
+    void AttachHardware(MeterHardware* hardware);
+    void ShowHardwareStatus(const HardwareStatus& status);
+    void SetMeterLabels(const QStringList& labels);
+    QString HardwareStatusText() const;
+
 signals:
     // A report file the user chose to open (from Open... or the recent-files list).
     void openReportRequested(const QString& path);
@@ -31,10 +40,17 @@ private:
     void BuildMenus();
     void RefreshRecentMenu();
     void OnOpen();
+    void RebuildMetersMenu();
 
     QMdiArea* mdi_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QMenu* metersMenu_ = nullptr;
     QAction* recentSeparator_ = nullptr;
+    QAction* findMeters_ = nullptr;
+    QAction* searchOptions_ = nullptr;
+    QLabel* hardwareStatus_ = nullptr;
+    QLabel* simulationNote_ = nullptr;
+    QStringList meterLabels_;
+    MeterHardware* hardware_ = nullptr;
 };

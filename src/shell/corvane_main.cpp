@@ -1,5 +1,6 @@
 // corvane: the desktop application.
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "shell/MainWindow.h"
+#include "shell/MeterHardware.h"
 
 namespace {
 
@@ -74,7 +76,15 @@ int main(int argc, char** argv)
         frame.setGeometry(screen->availableGeometry());
     frame.showMaximized();
 
-    if (options.simulate)
-        std::puts("corvane: no simulated meters exist yet");
+    MeterHardware::Options hardwareOptions;
+    hardwareOptions.simulate = options.simulate;
+    hardwareOptions.portDir = options.portDir;
+    MeterHardware hardware(hardwareOptions);
+    frame.AttachHardware(&hardware);
+    QString error;
+    if (!hardware.Start(&error))
+        QMessageBox::warning(&frame, QStringLiteral("HARDWARE ERROR"), error);
+    else if (!hardware.SimulationText().isEmpty())
+        std::printf("corvane: %s\n", hardware.SimulationText().toLocal8Bit().constData());
     return app.exec();
 }

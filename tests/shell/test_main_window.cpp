@@ -42,7 +42,7 @@ TEST(MainWindow, TitleAndTopLevelMenus)
     EXPECT_EQ(TopMenuTitles(frame), (QStringList{"&File", "Meters", "&Help"}));
 }
 
-TEST(MainWindow, MetersMenuIsShownButDisabledForNow)
+TEST(MainWindow, MetersMenuIsGreyedWithoutMeters)
 {
     App();
     CMainFrame frame;

@@ -1,0 +1,103 @@
+#include "shell/MeterHardware.h"
+
+#include "core/MeterTexts.h"
+#include "link/LibusbBackend.h"
+#include "link/PortMap.h"
+#include "meters/MeterHost.h"
+#include "meters/SwitchBoard.h"
+#include "runtime/Messages.h"
+#include "runtime/WindowRegistry.h"
+#include "shell/QtUiLoop.h"
+#include "sim/SimulatedMeters.h"
+
+MeterHardware::MeterHardware(const Options& options, QObject* parent)
+    : QObject(parent), options_(options), loop_(std::make_unique<QtUiLoop>()),
+      windows_(std::make_unique<WindowRegistry>(*loop_)), board_(std::make_unique<CSwitchBoard>(*windows_)),
+      host_(std::make_unique<MeterHost>(*loop_, *windows_, *board_))
+{
+}
+
+MeterHardware::~MeterHardware()
+{
+    host_->Stop();
+    board_->ExitInstance();
+    host_.reset();
+    board_.reset();
+    simulated_.reset();
+    loop_->Shutdown();
+}
+
+bool MeterHardware::Start(QString* error)
+{
+    if (options_.simulate) {
+        std::string why;
+        simulated_ = SimulatedMeters::Start(SimulatedMetersConfig{}, &why);
+        if (!simulated_) {
+            if (error)
+                *error = QStringLiteral("The simulated meters could not be started: %1").arg(QString::fromStdString(why));
+        } else {
+            QStringList ports;
+            for (unsigned n : simulated_->ComNumbers())
+                ports << QStringLiteral("COM%1").arg(n);
+            simulationText_ = QStringLiteral("Simulated meters on %1 (%2)")
+                                  .arg(ports.join(QStringLiteral(", ")),
+                                       QString::fromStdString(simulated_->PortDirectory()));
+            board_->SetUsbBackend(simulated_->usbBackend);
+        }
+    } else {
+        if (!options_.portDir.empty()) {
+            PortMap::Process().SetPortDirectory(options_.portDir);
+            PortMap::Process().SetEnumerateDevices(false);
+        }
+        if (options_.searchUsb)
+            board_->SetUsbBackend(std::make_shared<LibusbBackend>());
+    }
+
+    MeterHost::Observer observer;
+    observer.scanState = [this](int64_t state, const MeterInfoSnapshot& list) {
+        if (state == CSwitchBoard::kSearching)
+            emit statusChanged(ScanningStatus());
+        else
+            OnList(state, list.get());
+    };
+    observer.meterList = [this](int64_t state, const MeterInfoSnapshot& list) { OnList(state, list.get()); };
+    host_->SetObserver(std::move(observer));
+    if (!host_->Start()) {
+        if (error)
+            *error = QStringLiteral("The meter switchboard could not be started.");
+        return false;
+    }
+    FindMeters();
+    return simulated_ != nullptr || !options_.simulate;
+}
+
+bool MeterHardware::FindMeters()
+{
+    if (host_->Searching())
+        return false;
+    emit meterLabelsChanged({});
+    return host_->FindMeters();
+}
+
+bool MeterHardware::Searching() const
+{
+    return host_->Searching();
+}
+
+void MeterHardware::ShowMeter(int index)
+{
+    board_->Post(Message(SwitchboardMsg::WM_SB_METER_MENU, index, 0));
+}
+
+void MeterHardware::OnList(int64_t boardState, const MeterInfoList* list)
+{
+    if (boardState != CSwitchBoard::kIdle)
+        return;
+    const MeterInfoList empty;
+    const MeterInfoList& meters = list ? *list : empty;
+    QStringList labels;
+    for (const structMeterInfo& meter : meters)
+        labels << QString::fromStdU16String(MeterLabel(meter));
+    emit meterLabelsChanged(labels);
+    emit statusChanged(StatusOfMeterList(meters));
+}

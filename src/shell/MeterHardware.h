@@ -1,0 +1,55 @@
+#pragma once
+// The meters behind the main window: the switchboard on its thread, the host that does the
+// main frame's and meter windows' jobs, and, with --simulate, the simulated meters they find.
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+#include "shell/HardwareStatus.h"
+
+class CSwitchBoard;
+class MeterHost;
+class QtUiLoop;
+class SimulatedMeters;
+class WindowRegistry;
+
+class MeterHardware : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        bool simulate = false;
+        std::string portDir; // empty: CORVANE_PORT_DIR or the system's serial devices
+        bool searchUsb = true;
+    };
+
+    explicit MeterHardware(const Options& options, QObject* parent = nullptr);
+    ~MeterHardware() override;
+
+    // Starts the simulated meters (if asked), the switchboard and the first search. On failure
+    // `error` says why; the window works on without meters.
+    bool Start(QString* error);
+    // "Find Meters": false when a search already runs.
+    bool FindMeters();
+    bool Searching() const;
+    // Asks the switchboard to show the window of the meter at that place in the list.
+    void ShowMeter(int index);
+    // One line about the simulation (empty without --simulate).
+    QString SimulationText() const { return simulationText_; }
+
+signals:
+    void statusChanged(const HardwareStatus& status);
+    void meterLabelsChanged(const QStringList& labels);
+
+private:
+    void OnList(int64_t boardState, const MeterInfoList* list);
+
+    Options options_;
+    std::unique_ptr<QtUiLoop> loop_;
+    std::unique_ptr<WindowRegistry> windows_;
+    std::unique_ptr<CSwitchBoard> board_;
+    std::unique_ptr<MeterHost> host_;
+    std::unique_ptr<SimulatedMeters> simulated_;
+    QString simulationText_;
+};
