@@ -1,5 +1,6 @@
 #include "core/MeasurementStore.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <string>
@@ -106,9 +107,12 @@ int64_t CMeasurementStore::AddRecord(const CMeasurement& record)
 
 int CMeasurementStore::RemoveRecord(int64_t id)
 {
-    if (!Find(id))
+    const CMeasurement* record = Find(id);
+    if (!record)
         return kNoSuchRecord;
-    RemoveFromIndices(id);
+    // The record's own id, which is the one its index elements carry even when a file gave
+    // it an id beyond 16 bits.
+    RemoveFromIndices(record->measurementId);
     TakeRecord(id);
     UpdateExtremes();
     return kOk;
@@ -153,22 +157,32 @@ void CMeasurementStore::ClearAll()
 
 int64_t CMeasurementStore::RemoveSelected()
 {
-    std::vector<bool> remove(kSlots, false);
+    std::vector<bool> removeSlot(kSlots, false);
+    std::vector<bool> removeId(kSlots, false);
+    std::vector<int64_t> otherIds; // ids beyond 16 bits, from files
     int64_t removed = 0;
     for (size_t slot = 0; slot < records_.size(); ++slot)
         if (records_[slot] && records_[slot]->selected) {
-            remove[slot] = true;
+            removeSlot[slot] = true;
+            const int64_t id = records_[slot]->measurementId;
+            if (id >= 0 && id < static_cast<int64_t>(kSlots))
+                removeId[static_cast<size_t>(id)] = true;
+            else
+                otherIds.push_back(id);
             ++removed;
         }
     if (removed == 0)
         return 0;
+    std::sort(otherIds.begin(), otherIds.end());
     // One pass per index instead of one search per record; the same elements go.
-    const auto wants = [&remove](int64_t id) {
-        return id >= 0 && id < static_cast<int64_t>(kSlots) && remove[static_cast<size_t>(id)];
+    const auto wants = [&](int64_t id) {
+        if (id >= 0 && id < static_cast<int64_t>(kSlots))
+            return static_cast<bool>(removeId[static_cast<size_t>(id)]);
+        return std::binary_search(otherIds.begin(), otherIds.end(), id);
     };
     indices_->Visit([&](int, int64_t, auto& index, auto) { index.RemoveIdsOnce(wants); });
     for (size_t slot = 0; slot < kSlots; ++slot)
-        if (remove[slot])
+        if (removeSlot[slot])
             TakeRecord(static_cast<int64_t>(slot));
     UpdateExtremes();
     return removed;
