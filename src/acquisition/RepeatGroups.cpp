@@ -98,8 +98,10 @@ void MergeGroup(CCorvaneDoc& doc, EngineState& state, int64_t key,
     first.repeatOf = -1;
     doc.store.UpdateRecord(first, keeper);
     doc.SetModified(true);
+    // The cycle's copy takes the mean too: the corrections write that copy back at the end of
+    // the cycle, which would otherwise restore the first reading over the merge.
     if (CMeasurement* pending = PendingCopy(state, keeper))
-        pending->repeatOf = -1;
+        *pending = first;
     for (const int64_t id : stored)
         if (id != keeper)
             RemoveStored(doc, state, id);

@@ -141,6 +141,20 @@ TEST_F(RepeatGroupsTest, MergeKeepsTheFirstRecordWithTheMean)
     EXPECT_EQ(state.lastRecord.measurementId, a); // c is gone; a has the id 1 = count
 }
 
+TEST_F(RepeatGroupsTest, AMergeDuringAPausedCycleSurvivesTheCorrections)
+{
+    const int64_t a = Measure(2e-5);
+    AnswerRepeat();
+    Measure(4e-5);
+    MergeGroups(doc, state, a);
+    Corrections(doc, state, dialogs).ProcessCycle();
+    const CMeasurement merged = *doc.store.Lookup(a);
+    EXPECT_NEAR(merged.rawValue.ToDouble(), 3e-5, 1e-18);
+    EXPECT_NEAR(merged.value.ToDouble(), 3e-5, 1e-18);
+    EXPECT_EQ(merged.sampleId, u"Core*01");
+    EXPECT_EQ(merged.repeatOf, -1);
+}
+
 TEST_F(RepeatGroupsTest, MergeAllMergesEveryGroupWhateverIsSelected)
 {
     const std::vector<int64_t> first = StoredGroup({1e-5, 3e-5});
