@@ -300,7 +300,7 @@ struct LibusbBackend::Impl {
     }
 };
 
-LibusbBackend::LibusbBackend() : impl_(std::make_unique<Impl>())
+LibusbBackend::LibusbBackend(Discovery discovery) : impl_(std::make_unique<Impl>())
 {
     const int r = libusb_init(&impl_->context);
     if (r != LIBUSB_SUCCESS) {
@@ -309,7 +309,7 @@ LibusbBackend::LibusbBackend() : impl_(std::make_unique<Impl>())
         return;
     }
     impl_->initStatus = UsbStatus::Ok;
-    impl_->hotplug = libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0;
+    impl_->hotplug = discovery == Discovery::Automatic && libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0;
     impl_->eventsRunning = true;
     Impl* impl = impl_.get();
     impl_->eventThread = std::thread([impl] {

@@ -10,7 +10,12 @@
 
 class LibusbBackend final : public UsbBackend {
 public:
-    LibusbBackend();
+    enum class Discovery {
+        Automatic, // hotplug callbacks where libusb has them, else polling
+        Polling,   // enumerate the bus once a second
+    };
+
+    explicit LibusbBackend(Discovery discovery = Discovery::Automatic);
     // Unwatches, closes every device, stops the event thread and ends the libusb context.
     ~LibusbBackend() override;
     LibusbBackend(const LibusbBackend&) = delete;

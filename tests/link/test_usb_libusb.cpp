@@ -40,6 +40,20 @@ TEST(LibusbBackend, WatchReportsNothingAndStopsCleanly)
     EXPECT_EQ(backend.Watch(0x5C3E, 0x0701, listener), UsbStatus::Ok);
 }
 
+TEST(LibusbBackend, PollingWatchStartsAndStopsPromptly)
+{
+    LibusbBackend backend(LibusbBackend::Discovery::Polling);
+    ASSERT_EQ(backend.InitStatus(), UsbStatus::Ok);
+    EXPECT_FALSE(backend.UsesHotplug());
+    CountingListener listener;
+    EXPECT_EQ(backend.Watch(0x5C3E, 0x0701, listener), UsbStatus::Ok);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    backend.Unwatch(); // the poller sleeps a second between rounds: the stop must cut it short
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(listener.arrivals, 0);
+}
+
 TEST(LibusbBackend, UnknownKeysAreNoDevice)
 {
     LibusbBackend backend;
