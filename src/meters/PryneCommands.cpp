@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kTextBlock = 40;
 constexpr size_t kTextLimit = kTextBlock - 1; // room for the terminating zero
 
-constexpr std::array<PryneCommandSpec, 7> kCommands = {{
+constexpr std::array<PryneCommandEntry, 7> kCommands = {{
     {PryneCode::kHello, 3, 200, 0},
     {PryneCode::kDeviceInfo, 3, 400, 240},
     {PryneCode::kStatus, 3, 200, 0},
@@ -75,11 +75,11 @@ std::u16string UartSettingText(char16_t setting)
     }
 }
 
-const PryneCommandSpec* FindPryneCommand(uint8_t code)
+const PryneCommandEntry* FindPryneCommand(uint8_t code)
 {
-    for (const PryneCommandSpec& spec : kCommands)
-        if (spec.code == code)
-            return &spec;
+    for (const PryneCommandEntry& entry : kCommands)
+        if (entry.code == code)
+            return &entry;
     return nullptr;
 }
 
@@ -129,11 +129,11 @@ std::vector<uint8_t> PryneUartFrame(char16_t setting)
 bool BuildPryneTransaction(Transaction& t, uint8_t code, const MeasureRequest* request,
                            const PryneConfiguration* configuration, char16_t setting)
 {
-    const PryneCommandSpec* spec = FindPryneCommand(code);
-    if (!spec)
+    const PryneCommandEntry* entry = FindPryneCommand(code);
+    if (!entry)
         return false;
     std::vector<uint8_t> frame;
-    int delay = spec->deviceDelayMs;
+    int delay = entry->deviceDelayMs;
     switch (code) {
     case PryneCode::kMeasure:
         if (!request)
@@ -155,7 +155,7 @@ bool BuildPryneTransaction(Transaction& t, uint8_t code, const MeasureRequest* r
     }
     std::copy(frame.begin(), frame.end(), t.command.begin());
     t.commandLength = frame.size();
-    t.dataLength = spec->dataLength;
+    t.dataLength = entry->dataLength;
     t.deviceDelayMs = delay;
     return true;
 }

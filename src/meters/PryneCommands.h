@@ -23,7 +23,7 @@ inline constexpr uint8_t kReadUart = 0x06;
 inline constexpr uint8_t kWriteUart = 0x07;
 } // namespace PryneCode
 
-struct PryneCommandSpec {
+struct PryneCommandEntry {
     uint8_t code;
     size_t frameLength;
     int deviceDelayMs; // -1: the measure request's period
@@ -31,7 +31,7 @@ struct PryneCommandSpec {
 };
 
 // The table entry of a command code; null for an unknown code.
-const PryneCommandSpec* FindPryneCommand(uint8_t code);
+const PryneCommandEntry* FindPryneCommand(uint8_t code);
 
 // The frames, byte for byte.
 std::vector<uint8_t> PryneSimpleFrame(uint8_t code);
