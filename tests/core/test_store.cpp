@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/MeasurementStore.h"
@@ -373,12 +374,30 @@ TEST(MeasurementStore, RebuildXYIndicesTakesTheCurrentPositions)
     EXPECT_EQ(store.IndexSize(12), 2);
 }
 
+// The i-th of a run of records whose keys mostly grow, so that filling a store to its limit
+// stays quick.
+CMeasurement Rising(int i)
+{
+    std::string digits = std::to_string(100000 + i);
+    CMeasurement m;
+    m.sampleId = std::u16string(digits.begin(), digits.end());
+    m.comment = m.sampleId;
+    m.timestamp = At(static_cast<uint16_t>(i / 1000 % 60), static_cast<uint16_t>(i % 1000));
+    m.timestamp.minute = static_cast<uint16_t>(i / 60000);
+    for (CGreat* g : {&m.rawValue, &m.value, &m.sampleValue, &m.z, &m.correctionOffset, &m.y})
+        *g = CGreat(i);
+    m.x = CGreat(-i);
+    m.gpsFix.latitude = i;
+    m.gpsFix.longitude = i;
+    return m;
+}
+
 TEST(MeasurementStore, TheLastIdsAndTheRefusal)
 {
     CMeasurementStore store;
     const CMeasurement m = Record(u"a", 1);
     for (int64_t expected = 1; expected <= 65533; ++expected)
-        ASSERT_EQ(store.AddRecord(m), expected);
+        ASSERT_EQ(store.AddRecord(Rising(static_cast<int>(expected))), expected);
     ASSERT_EQ(store.RemoveRecord(1), 0);
     EXPECT_EQ(store.AddRecord(m), 65534); // count + 1 = 65533 is taken
     EXPECT_EQ(store.NextFreeId(), 65535);
@@ -393,6 +412,7 @@ TEST(MeasurementStore, TheLastIdsAndTheRefusal)
     CMeasurement other = Record(u"other", 3);
     EXPECT_EQ(store.AddRecord(other), CMeasurementStore::kNoFreeId);
     EXPECT_EQ(store.Lookup(65535)->sampleId, u"a");
+    EXPECT_EQ(store.Lookup(65534)->sampleId, u"a");
     EXPECT_EQ(store.Count(), 65533);
     EXPECT_EQ(store.IndexSize(1), 65533);
 }
