@@ -40,7 +40,8 @@ GridStep FirstGridStep(const GridSettings& grid)
     step.y = grid.startY;
     step.column = 0;
     step.row = grid.columns == 1 ? 1 : 0;
-    step.complete = false;
+    // A grid of one cell is complete with its first record.
+    step.complete = grid.columns == 1 && grid.rows == 1;
     return step;
 }
 

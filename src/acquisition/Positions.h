@@ -38,7 +38,7 @@ struct GridStep {
     bool complete = false; // this cell completes the grid
 };
 // The first cell of a grid: the start, column 0, row 0 (row 1 for a one-column grid, so that
-// every following step changes rows).
+// every following step changes rows). Only a one-cell grid is complete at once.
 GridStep FirstGridStep(const GridSettings& grid);
 // The cell after `cursor`.
 GridStep NextGridStep(const GridSettings& grid, const GridCursor& cursor);

@@ -152,17 +152,26 @@ TEST(GridStep, OddRowRemainderBelowZeroCountsAsZero)
     EXPECT_DOUBLE_EQ(down.y.ToDouble(), 2.0);
 }
 
-TEST(GridStep, OneCellGridCompletesOnlyOneRowFurther)
+TEST_F(PositionsTest, OneCellGridEndsTheRunWithItsFirstRecord)
+{
+    UseGrid(1, 1, 2, 3);
+    const auto [cells, finished] = Walk(2);
+    EXPECT_EQ(finished, (std::vector<size_t>{0, 1}));
+    for (const Cell& cell : cells) {
+        EXPECT_DOUBLE_EQ(cell.x, 2);
+        EXPECT_DOUBLE_EQ(cell.y, 3);
+    }
+}
+
+TEST(GridStep, OneColumnStartsOnRowOne)
 {
     GridSettings grid;
-    grid.incrementY = CGreat(1.0);
+    grid.columns = 1;
+    grid.rows = 4;
     const GridStep first = FirstGridStep(grid);
     EXPECT_EQ(first.row, 1);
+    EXPECT_EQ(first.column, 0);
     EXPECT_FALSE(first.complete);
-    const GridStep second =
-        NextGridStep(grid, GridCursor{first.x, first.y, first.column, first.row});
-    EXPECT_TRUE(second.complete);
-    EXPECT_DOUBLE_EQ(second.y.ToDouble(), 1.0);
 }
 
 TEST_F(PositionsTest, DepthWalkStopsAtTheLimit)
