@@ -1,6 +1,11 @@
 # Shared build settings and the helpers that turn a folder into a library, a test or a benchmark.
 
 set(CORVANE_WARNINGS -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # gcc 12 reports impossible overlaps inside std::basic_string at -O2 (a known false positive
+  # of -Wrestrict in its own headers); it says nothing about our code.
+  list(APPEND CORVANE_WARNINGS -Wno-restrict)
+endif()
 
 add_library(corvane_options INTERFACE)
 target_compile_options(corvane_options INTERFACE ${CORVANE_WARNINGS})
