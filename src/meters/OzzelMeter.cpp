@@ -51,8 +51,15 @@ bool COzzelMeter::IsConnected() const
 
 int COzzelMeter::Disconnect()
 {
+    // From another thread (a search clearing the meters) a job in progress is cut short
+    // rather than waited for: it then fails and says so to its requester.
+    const bool otherThread = MessageThread::CurrentId() != Thread();
+    if (otherThread)
+        port_->Interrupt();
     std::lock_guard guard(portMutex_);
     port_->Close();
+    if (otherThread)
+        port_->ClearInterrupt();
     SetConnected(false);
     return 0;
 }
