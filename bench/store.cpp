@@ -3,9 +3,12 @@
 //
 // Run from a Release build; counters show the peak resident memory of the process.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +31,11 @@ double PeakResidentMegabytes()
 void ReportMemory(benchmark::State& state)
 {
     state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+}
+
+double HeapMegabytes()
+{
+    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
 // Records with random names, comments, times, values and positions.
@@ -94,37 +102,22 @@ void Load(CMeasurementStore& store, const std::vector<uint8_t>& bytes)
 void BM_FillByAddRecord(benchmark::State& state)
 {
     const auto records = RandomRecords(state.range(0));
+    double storeMegabytes = 0;
     for (auto _ : state) {
+        const double before = HeapMegabytes();
         CMeasurementStore store;
         Fill(store, records);
         benchmark::DoNotOptimize(store.Count());
         state.PauseTiming();
+        storeMegabytes = HeapMegabytes() - before;
         store.ClearAll();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["store_MB"] = storeMegabytes;
     ReportMemory(state);
 }
 BENCHMARK(BM_FillByAddRecord)->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
-
-void BM_OrderBy(benchmark::State& state)
-{
-    const int64_t column = state.range(0);
-    CMeasurementStore store;
-    Fill(store, RandomRecords(state.range(1)));
-    std::vector<int64_t> list;
-    for (auto _ : state) {
-        store.OrderBy(column, list, true);
-        benchmark::DoNotOptimize(list.data());
-    }
-    ReportMemory(state);
-}
-BENCHMARK(BM_OrderBy)
-    ->ArgsProduct({{0, ColSampleId, ColPosition, ColDepth, ColTime, ColDate, ColRawMeas, ColMeas,
-                    ColSampleVariable, ColCorrFactor, ColCorrOffset, ColLatitude, ColLongitude,
-                    ColComment},
-                   {kSizes[0], kSizes[1], kSizes[2]}})
-    ->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateRecord(benchmark::State& state)
 {
@@ -230,6 +223,37 @@ void BM_WriteAndRead(benchmark::State& state)
     ReportMemory(state);
 }
 BENCHMARK(BM_WriteAndRead)->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+// One filled store per size, shared by the row order benchmarks (registered last: these
+// stores stay until the program ends).
+CMeasurementStore& FilledStore(int64_t n)
+{
+    static std::map<int64_t, std::unique_ptr<CMeasurementStore>> stores;
+    auto& store = stores[n];
+    if (!store) {
+        store = std::make_unique<CMeasurementStore>();
+        Fill(*store, RandomRecords(n));
+    }
+    return *store;
+}
+
+void BM_OrderBy(benchmark::State& state)
+{
+    const int64_t column = state.range(0);
+    CMeasurementStore& store = FilledStore(state.range(1));
+    std::vector<int64_t> list;
+    for (auto _ : state) {
+        store.OrderBy(column, list, true);
+        benchmark::DoNotOptimize(list.data());
+    }
+    ReportMemory(state);
+}
+BENCHMARK(BM_OrderBy)
+    ->ArgsProduct({{0, ColSampleId, ColPosition, ColDepth, ColTime, ColDate, ColRawMeas, ColMeas,
+                    ColSampleVariable, ColCorrFactor, ColCorrOffset, ColLatitude, ColLongitude,
+                    ColComment},
+                   {kSizes[0], kSizes[1], kSizes[2]}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
