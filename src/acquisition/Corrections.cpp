@@ -10,6 +10,7 @@
 #include "core/SystemTime.h"
 #include "core/Vocabulary.h"
 #include "report/CorvaneDoc.h"
+#include "report/Protocol.h"
 #include "runtime/Dialogs.h"
 
 namespace {
@@ -52,22 +53,12 @@ std::u16string DecimalText(int64_t n)
 
 } // namespace
 
-bool IsCorrectionBlank(int64_t protocolCode)
-{
-    return protocolCode >= 100 && protocolCode <= 199;
-}
-
-bool IsCorrectionSample(int64_t protocolCode)
-{
-    return (protocolCode >= 200 && protocolCode <= 299) || protocolCode <= 1;
-}
-
 BlankPair FindBlanks(const std::vector<CMeasurement>& list, std::size_t index)
 {
     BlankPair pair;
     const CMeasurement& start = list[index];
     for (std::size_t j = index; j-- > 0;) {
-        if (IsCorrectionBlank(list[j].protocolCode)) {
+        if (IsBlankLike(list[j].protocolCode)) {
             pair.previous = list[j];
             pair.previousFound = true;
             break;
@@ -76,7 +67,7 @@ BlankPair FindBlanks(const std::vector<CMeasurement>& list, std::size_t index)
             break;
     }
     for (std::size_t j = index + 1; j < list.size(); ++j) {
-        if (IsCorrectionBlank(list[j].protocolCode)) {
+        if (IsBlankLike(list[j].protocolCode)) {
             pair.next = list[j];
             pair.nextFound = true;
             break;
@@ -294,7 +285,7 @@ CMeasurement Corrections::CorrectCycle()
     CMeasurement closingBlank = EmptyRecord();
     for (std::size_t i = 0; i < list.size(); ++i) {
         CMeasurement& sample = list[i];
-        if (!IsCorrectionSample(sample.protocolCode))
+        if (!IsSampleLike(sample.protocolCode))
             continue;
         if (sample.entryState == -1)
             break; // the reading of an aborted request and everything after it stay as taken

@@ -23,12 +23,8 @@ struct SystemTime;
 inline constexpr double kDriftBlankLimit = 1e-4;
 inline constexpr int kDriftRatioLimit = 25;
 
-// Readings of protocol codes 100..199 are blanks; 200..299 and codes of 1 and below are
-// samples (time-period samples carry 2 and are neither, so they stay untouched).
-bool IsCorrectionBlank(int64_t protocolCode);
-bool IsCorrectionSample(int64_t protocolCode);
-
-// The blanks around one reading of a list. A blank that is not found is an empty record
+// The blanks around one reading of a list (blanks are the blank-like codes 100..199; samples
+// the sample-like codes, so time-period samples, which carry 2, stay untouched). A blank that is not found is an empty record
 // with raw value 0 taken at 00:00:00.000 of the reading's own day.
 struct BlankPair {
     CMeasurement previous;

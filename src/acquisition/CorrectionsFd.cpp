@@ -4,6 +4,7 @@
 
 #include "acquisition/EngineState.h"
 #include "report/CorvaneDoc.h"
+#include "report/Protocol.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ std::size_t FindPartner(const std::vector<CMeasurement>& list, std::size_t self)
 {
     for (std::size_t j = 0; j < list.size(); ++j)
         if (j != self && list[j].measurementId == list[self].partnerId &&
-            IsCorrectionSample(list[j].protocolCode))
+            IsSampleLike(list[j].protocolCode))
             return j;
     return kNotFound;
 }
@@ -25,7 +26,7 @@ CMeasurement Corrections::CorrectCycleFd()
     std::vector<CMeasurement>& list = state_.pendingList;
     CMeasurement closingBlank = EmptyRecord();
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!IsCorrectionSample(list[i].protocolCode)) {
+        if (!IsSampleLike(list[i].protocolCode)) {
             closingBlank = list[i];
             continue;
         }
