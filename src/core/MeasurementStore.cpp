@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "core/MeasurementStoreIndices.h"
 
@@ -30,12 +31,19 @@ CMeasurementStore::~CMeasurementStore() = default;
 
 CMeasurement* CMeasurementStore::Find(int64_t id)
 {
-    return records_.empty() ? nullptr : records_[Slot(id)].get();
+    return const_cast<CMeasurement*>(std::as_const(*this).Lookup(id));
 }
 
+// Records are keyed by the low 16 bits of their id. An id beyond 16 bits (only a file can
+// give one) finds its record only when the record carries exactly that id.
 const CMeasurement* CMeasurementStore::Lookup(int64_t id) const
 {
-    return records_.empty() ? nullptr : records_[Slot(id)].get();
+    if (records_.empty())
+        return nullptr;
+    const CMeasurement* record = records_[Slot(id)].get();
+    if (record && (id < 0 || id > kMaxId) && record->measurementId != id)
+        return nullptr;
+    return record;
 }
 
 bool CMeasurementStore::Lookup(int64_t id, CMeasurement& out) const

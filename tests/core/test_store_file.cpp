@@ -298,6 +298,29 @@ TEST(MeasurementStoreFile, AHugeCountEndsAtTheEndOfTheStream)
     EXPECT_EQ(store.Count(), 1);
 }
 
+TEST(MeasurementStoreFile, IdsBeyondSixteenBitsFindOnlyTheirOwnRecord)
+{
+    ByteFixture f;
+    f.I32(0).U8(0).I32(2);
+    f.Append(RecordBytes(70000, u"far", 5, kTimeA, 0)).Append(RecordBytes(65535, u"last", 3, kTimeB, 1));
+    CMeasurementStore store;
+    EXPECT_EQ(Read(store, f.bytes), 0);
+    EXPECT_TRUE(store.NeedsRebuild()); // no marker
+    ASSERT_NE(store.Lookup(70000), nullptr);
+    EXPECT_EQ(store.Lookup(70000)->sampleId, u"far");
+    EXPECT_EQ(store.Lookup(65535)->sampleId, u"last");
+    EXPECT_EQ(store.Lookup(-1), nullptr);
+    EXPECT_EQ(store.Lookup(70000 + 65536), nullptr);
+    EXPECT_EQ(Order(store, ColMeas), (Ids{65535, 70000}));
+    EXPECT_EQ(store.RemoveRecord(70000), 0);
+    EXPECT_EQ(store.Count(), 1);
+    for (int index = 1; index <= CMeasurementStore::kIndexCount; ++index)
+        EXPECT_EQ(store.IndexSize(index), 1) << index;
+    CMeasurement fresh;
+    EXPECT_EQ(store.UpdateRecord(fresh), CMeasurementStore::kNoSuchRecord); // id -1
+    EXPECT_EQ(store.Lookup(65535)->sampleId, u"last");
+}
+
 TEST(MeasurementStoreFile, ReadingReplacesWhatWasThere)
 {
     CMeasurementStore store;
