@@ -301,6 +301,11 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
         err << kCommand << ": meter " << meterIndex << " did not become the report's meter\n";
         return 1;
     }
+    if (engine.Buttons().start.label != u"Start Measurement") {
+        err << kCommand << ": meter " << meterIndex << " cannot measure (status "
+            << engine.State().meterInfo.status << ")\n";
+        return 1;
+    }
     engine.StartMeasurement();
     bool stopping = false;
     while (engine.State().runActive || engine.State().sequencer.engineState != kEngineIdle) {

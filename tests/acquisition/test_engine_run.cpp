@@ -466,3 +466,87 @@ TEST_F(EngineRun, FirstShowingRegistersWithTheSwitchboardOrSaysThereIsNone)
     EXPECT_EQ(none.dialogs.Last().caption, u"THREAD MANAGEMENT ERROR:");
     EXPECT_TRUE(none.board.posted.empty());
 }
+
+TEST_F(EngineRun, MaxDepthQuestionAtStart)
+{
+    Prepare({Entry(100, 1), Entry(200, 2)});
+    doc.depthInterruption = 1;
+    doc.depthStart = CGreat(0.5);
+    rules.depthLimit = true;
+
+    dialogs.QueueAnswer(IDCANCEL);
+    engine.StartMeasurement();
+    EXPECT_EQ(dialogs.Last().text,
+              u"The program has reached its pre-set maximum depth limit. \r\nClick 'Yes' to reset "
+              u"the depth and start a new program (e.g. when a different sample is to be used) "
+              u"\r\n Or \r\nClick 'No' to increase the current depth limit, before you "
+              u"continue.\r\n");
+    EXPECT_EQ(dialogs.Last().caption, u"MAX DEPTH REACHED");
+    EXPECT_EQ(dialogs.Last().buttons, MB_YESNOCANCEL);
+    EXPECT_TRUE(board.posted.empty()) << "Cancel starts nothing";
+    EXPECT_TRUE(engine.Buttons().start.enabled);
+
+    dialogs.QueueAnswer(IDNO);
+    dialogs.QueuePrompt(kPromptCancel);
+    engine.StartMeasurement();
+    EXPECT_EQ(dialogs.positionSettingsCalls, 1);
+    EXPECT_EQ(Seq().depthReset, 0);
+
+    dialogs.QueueAnswer(IDYES);
+    engine.StartMeasurement();
+    EXPECT_DOUBLE_EQ(engine.State().lastSample.z.ToDouble(), 0.5);
+    EXPECT_EQ(Seq().depthReset, 1);
+    EXPECT_EQ(Seq().engineState, kEngineMeasuring);
+}
+
+TEST_F(EngineRun, WindowMessagesReachTheEngine)
+{
+    Prepare({Entry(100, 1), Entry(200, 1)});
+    auto list = std::make_shared<MeterInfoList>(1);
+    (*list)[0].family = 1;
+    (*list)[0].status = 0;
+    Message scan(ReportViewMsg::WM_SCAN_STATE, 1, 0, Payload(std::shared_ptr<const MeterInfoList>(list)));
+    EXPECT_EQ(engine.HandleMessage(scan), 1);
+    EXPECT_EQ(engine.State().meterIndex, 0);
+
+    auto info = std::make_unique<structMeterInfo>();
+    info->status = 0x24;
+    Message meterInfo(ReportViewMsg::WM_METER_INFO, 0, 0, Payload(std::move(info)));
+    engine.HandleMessage(meterInfo);
+    EXPECT_EQ(engine.State().meterInfo.status, 0x24);
+
+    engine.State().meterInfo.status = 0;
+    engine.StartMeasurement();
+    auto request = board.TakeRequest();
+    ASSERT_TRUE(request);
+    CMeasurement reading;
+    reading.SetRawValue(CGreat(0), 1, 0, 0);
+    reading.protocolCode = request->command;
+    request->measurements.push_back(reading);
+    Message reply(ReportViewMsg::WM_METER_REPLY, MakeIdCodeWord(7, 0), 0, Payload(std::move(request)));
+    engine.HandleMessage(reply);
+    EXPECT_EQ(engine.State().pendingList.size(), 1u);
+    EXPECT_EQ(board.timers.count(kReplyTimer), 1u) << "the next command's time-out runs";
+
+    struct Case {
+        ReportViewMsg id;
+        std::u16string text;
+        std::u16string caption;
+    };
+    for (const Case& c : {Case{ReportViewMsg::WM_VIEW_LOAD_ERROR,
+                               u"There was an error, while reading the file. The current data and/or "
+                               u"settings may not be accurate!",
+                               u"ARCHIVE LOAD ERROR!"},
+                          Case{ReportViewMsg::WM_VIEW_SAVE_ERROR,
+                               u"There was an error, while trying to save the file!", u"File error!"},
+                          Case{ReportViewMsg::WM_VIEW_VIDEO_MEMORY,
+                               u"The system's video memory limit has been reached! If you are "
+                               u"currently using the zoom function, please select a smaller zoom "
+                               u"area and try again.",
+                               u"Video memory failure!"}}) {
+        Message m(c.id);
+        engine.HandleMessage(m);
+        EXPECT_EQ(dialogs.Last().text, c.text);
+        EXPECT_EQ(dialogs.Last().caption, c.caption);
+    }
+}
