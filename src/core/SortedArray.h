@@ -127,8 +127,8 @@ public:
         std::vector<Stored> kept;
         kept.reserve(static_cast<size_t>(size_));
         std::vector<int64_t> removed; // only needed when an id may occur twice
-        for (const auto& block : blocks_)
-            for (const Stored& s : block.items) {
+        for (auto& block : blocks_)
+            for (Stored& s : block.items) {
                 const int64_t id = Storage::Id(s);
                 if (wants(id)) {
                     if (!irregular_)
@@ -138,7 +138,7 @@ public:
                         continue;
                     }
                 }
-                kept.push_back(s);
+                kept.push_back(std::move(s));
             }
         Rebuild(std::move(kept));
     }
@@ -325,11 +325,11 @@ private:
             ordinalOf_[blocks_[b].serial] = static_cast<uint32_t>(b);
     }
 
-    void AppendStored(const Stored& s)
+    void AppendStored(Stored s)
     {
         if (ordered_ && size_ > 0 && Storage::Before(s, blocks_.back().items.back()))
             ordered_ = false;
-        InsertAt({blocks_.size(), 0, size_}, s);
+        InsertAt({blocks_.size(), 0, size_}, std::move(s));
     }
 
     void InsertAt(Place place, Stored s)
@@ -346,8 +346,10 @@ private:
             // Appending: start a fresh block rather than split a full one, so files read and
             // records added in order leave full blocks behind.
             b = blocks_.size() - 1;
-            if (blocks_[b].items.size() >= kBlockMax)
+            if (blocks_[b].items.size() >= kBlockMax) {
                 NewBlock(++b);
+                blocks_[b].items.reserve(kBlockMax); // appends fill it
+            }
             offset = blocks_[b].items.size();
         }
         auto& items = blocks_[b].items;
@@ -426,8 +428,8 @@ private:
     void Rebuild(std::vector<Stored>&& all)
     {
         RemoveAll();
-        for (const Stored& s : all)
-            AppendStored(s);
+        for (Stored& s : all)
+            AppendStored(std::move(s));
     }
 
     std::vector<Block> blocks_;
