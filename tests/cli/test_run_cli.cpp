@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/AnswerFile.h"
 #include "report/CorvaneDoc.h"
 #include "report/ReportFile.h"
+#include "runtime/ScriptedDialogs.h"
 #include "sim/SimulatedMeters.h"
 
 extern char** environ;
@@ -208,4 +210,55 @@ TEST_F(RunCli, RefusesBadAnswersManualReportsAndMissingMeters)
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("--answers FILE"), std::string::npos);
     EXPECT_NE(r.out.find("record   <id> <name> <raw value> <corrected value>"), std::string::npos);
+}
+
+TEST(AnswerFile, EachLineAnswersItsKindOfQuestion)
+{
+    const fs::path file = fs::temp_directory_path() / ("corvane-answers-" + std::to_string(::getpid()));
+    std::ofstream(file) << "# comment\n\n  prompt repeat Core_7\r\nbox no\nnumber 12.5\ntext cancel\n"
+                           "select 1\nlater yes\nprompt cancel\n";
+    ScriptedDialogs dialogs;
+    std::string error;
+    ASSERT_TRUE(LoadAnswerFile(file.string(), dialogs, error)) << error;
+    fs::remove(file);
+
+    NextMeasPrompt prompt;
+    EXPECT_EQ(dialogs.PromptNextMeas(prompt), kPromptRepeat);
+    EXPECT_EQ(prompt.idText, u"Core_7");
+    EXPECT_EQ(dialogs.MessageBox(u"q", u"c", MB_ICONNONE, MB_YESNO), IDNO);
+    NumberQuestion number;
+    EXPECT_EQ(dialogs.AskNumber(number), 12.5);
+    TextQuestion text;
+    EXPECT_EQ(dialogs.AskText(text), kPromptCancel);
+    RecordSelection selection;
+    selection.candidates = {{3, u"a"}, {4, u"b"}};
+    EXPECT_EQ(dialogs.SelectRecord(selection), 1);
+    EXPECT_EQ(selection.chosenName, u"b");
+    ResolveRepeatsRequest resolve;
+    dialogs.ResolveRepeats(resolve);
+    EXPECT_TRUE(resolve.laterChecked);
+    NextMeasRepeatPrompt repeat;
+    EXPECT_EQ(dialogs.PromptNextMeasRepeat(repeat), kPromptCancel);
+}
+
+TEST(AnswerFile, AutomaticAnswersConfirmAndNameFromThePattern)
+{
+    EXPECT_EQ(PatternName("Core", 3), u"Core");
+    EXPECT_EQ(PatternName("S#-x", 12), u"S12-x");
+    ScriptedDialogs dialogs;
+    SetAutomaticAnswers(dialogs, "Hole#");
+    NextMeasPrompt ask;
+    ask.idEnabled = true;
+    EXPECT_EQ(dialogs.PromptNextMeas(ask), kPromptNext);
+    EXPECT_EQ(ask.idText, u"Hole1");
+    NextMeasPrompt proposed;
+    proposed.idEnabled = true;
+    proposed.idText = u"Hole_0002";
+    dialogs.PromptNextMeas(proposed);
+    EXPECT_EQ(proposed.idText, u"Hole_0002") << "a proposal is kept";
+    NextMeasPrompt noId;
+    dialogs.PromptNextMeas(noId);
+    EXPECT_EQ(noId.idText, u"");
+    EXPECT_EQ(dialogs.MessageBox(u"q", u"c", MB_ICONNONE, MB_YESNOCANCEL), IDYES);
+    EXPECT_EQ(dialogs.MessageBox(u"q", u"c", MB_ICONNONE, MB_OKCANCEL), IDOK);
 }
