@@ -91,13 +91,10 @@ ContainerMeasurement::Action ContainerMeasurement::OnReply(std::unique_ptr<Measu
     }
     CMeasurement closing = reading;
     closing.SetRawValue(CGreat(reading.rawValue).Subtract(firstBlank_.rawValue), 1, 2, 0);
-    const DriftTimes times =
-        DriftTimesOf(firstBlank_.timestamp, closing.timestamp, container_.timestamp);
+    const DriftTimes times = DriftTimesOf(firstBlank_.timestamp, closing.timestamp, container_.timestamp);
     CGreat drift = InterpolatedDrift(closing.rawValue, times);
-    const int64_t ratio =
-        CGreat(drift).Divide(container_.rawValue).Multiply(int64_t{100}).ToInteger();
-    if (std::fabs(closing.rawValue.ToDouble()) > kDriftBlankLimit &&
-        std::llabs(ratio) > kDriftRatioLimit)
+    const int64_t ratio = CGreat(drift).Divide(container_.rawValue).Multiply(int64_t{100}).ToInteger();
+    if (std::fabs(closing.rawValue.ToDouble()) > kDriftBlankLimit && std::llabs(ratio) > kDriftRatioLimit)
         dialogs_.MessageBox(u"The predefined drift limit has been exceeded.\nThe measurements "
                             u"might not be reliable.",
                             u"DRIFT WARNING!", MB_ICONWARNING, MB_OK);

@@ -13,7 +13,8 @@
 class Dialogs;
 struct MeasureRequest;
 
-class ContainerMeasurement {
+class ContainerMeasurement
+{
 public:
     enum class Step { Idle, FirstBlank, Container, ClosingBlank };
 

@@ -13,7 +13,8 @@
 #include "report/Protocol.h"
 #include "runtime/Dialogs.h"
 
-namespace {
+namespace
+{
 
 constexpr int64_t kDriftCheckFamily = 4;
 // Upper bound of the sample-value question where the value has no natural limit.
@@ -98,8 +99,7 @@ DriftTimes DriftTimesOf(const SystemTime& previousBlank, const SystemTime& nextB
     constexpr uint64_t kTicksPerMs = 10000;
     if (SystemTimeToFileTime(previousBlank, b1) && SystemTimeToFileTime(nextBlank, b2) &&
         SystemTimeToFileTime(sample, s))
-        return DriftTimes{static_cast<int64_t>(b1 / kTicksPerMs),
-                          static_cast<int64_t>(b2 / kTicksPerMs),
+        return DriftTimes{static_cast<int64_t>(b1 / kTicksPerMs), static_cast<int64_t>(b2 / kTicksPerMs),
                           static_cast<int64_t>(s / kTicksPerMs)};
     return DriftTimes{TimeOfDayMs(previousBlank), TimeOfDayMs(nextBlank), TimeOfDayMs(sample)};
 }
@@ -143,8 +143,8 @@ CGreat SpecificFactor(int64_t kind, const CGreat& reference, const CGreat& sampl
         const double a2 = a * a;
         const double a3 = a2 * a;
         const double a4 = a3 * a;
-        factor = CGreat(0.9999792224639 - 0.00424146009 * a + 0.00284261686 * a2 -
-                        0.000346009212 * a3 + 0.000013608799 * a4);
+        factor = CGreat(0.9999792224639 - 0.00424146009 * a + 0.00284261686 * a2 - 0.000346009212 * a3 +
+                        0.000013608799 * a4);
         break;
     }
     default:
@@ -214,19 +214,16 @@ CGreat Corrections::DriftAt(const CMeasurement& previousBlank, const CMeasuremen
                             const CMeasurement& sample)
 {
     const CGreat drift = InterpolatedDrift(
-        nextBlank.rawValue,
-        DriftTimesOf(previousBlank.timestamp, nextBlank.timestamp, sample.timestamp));
+        nextBlank.rawValue, DriftTimesOf(previousBlank.timestamp, nextBlank.timestamp, sample.timestamp));
     if (state_.driftWarningsEnabled) {
-        const int64_t ratio =
-            CGreat(drift).Divide(sample.rawValue).Multiply(int64_t{100}).ToInteger();
+        const int64_t ratio = CGreat(drift).Divide(sample.rawValue).Multiply(int64_t{100}).ToInteger();
         if (std::fabs(nextBlank.rawValue.ToDouble()) > kDriftBlankLimit &&
             std::llabs(ratio) > kDriftRatioLimit) {
             const std::u16string text =
                 u"The calculated drift for sample '" + FinalName(sample.sampleId) + u"' is over " +
                 DecimalText(kDriftRatioLimit) +
                 u"% of the value of sample and exceeds the predefined drift limit of: " +
-                CGreat(kDriftBlankLimit).FormatScientific(0) +
-                u" \nThe measurements might not be reliable.";
+                CGreat(kDriftBlankLimit).FormatScientific(0) + u" \nThe measurements might not be reliable.";
             dialogs_.MessageBox(text, u"DRIFT WARNING!", MB_ICONWARNING, MB_OK);
             state_.driftWarningsEnabled = 0;
         }
@@ -245,10 +242,9 @@ void Corrections::ApplySpecific(CMeasurement& record)
         sampleValue = doc_.constantSampleValue;
     } else {
         NumberQuestion question;
-        question.question =
-            u"The following information is needed for correcting the last measurement. \r\n "
-            u"\r\n Sample name: " +
-            FinalName(record.sampleId) + u" ";
+        question.question = u"The following information is needed for correcting the last measurement. \r\n "
+                            u"\r\n Sample name: " +
+                            FinalName(record.sampleId) + u" ";
         question.label = SampleValuePrompt(kind);
         question.limitsApply = true;
         const double r = reference.ToDouble();
@@ -265,8 +261,7 @@ void Corrections::ApplySpecific(CMeasurement& record)
         // The dialog has no Cancel: dismissing it answers 0, which is used all the same.
         sampleValue = CGreat(dialogs_.AskNumber(question));
     }
-    record.SetCorrectionFactor(
-        SpecificFactor(kind, reference, sampleValue, doc_.constantSampleValue));
+    record.SetCorrectionFactor(SpecificFactor(kind, reference, sampleValue, doc_.constantSampleValue));
     record.SetSampleInfo(reference, sampleValue, kind);
 }
 

@@ -24,8 +24,8 @@ inline constexpr double kDriftBlankLimit = 1e-4;
 inline constexpr int kDriftRatioLimit = 25;
 
 // The blanks around one reading of a list (blanks are the blank-like codes 100..199; samples
-// the sample-like codes, so time-period samples, which carry 2, stay untouched). A blank that is not found is an empty record
-// with raw value 0 taken at 00:00:00.000 of the reading's own day.
+// the sample-like codes, so time-period samples, which carry 2, stay untouched). A blank that is not found is
+// an empty record with raw value 0 taken at 00:00:00.000 of the reading's own day.
 struct BlankPair {
     CMeasurement previous;
     CMeasurement next;
@@ -68,7 +68,8 @@ CMeasurement FdRecord(const CMeasurement& lf, const CMeasurement& hf);
 SystemTime FdTimestamp(const SystemTime& lf, const SystemTime& hf);
 
 // The corrections of the report view's current cycle. Holds references only; cheap to make.
-class Corrections {
+class Corrections
+{
 public:
     Corrections(CCorvaneDoc& doc, EngineState& state, Dialogs& dialogs)
         : doc_(doc), state_(state), dialogs_(dialogs)

@@ -6,15 +6,15 @@
 #include "report/CorvaneDoc.h"
 #include "report/Protocol.h"
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
 std::size_t FindPartner(const std::vector<CMeasurement>& list, std::size_t self)
 {
     for (std::size_t j = 0; j < list.size(); ++j)
-        if (j != self && list[j].measurementId == list[self].partnerId &&
-            IsSampleLike(list[j].protocolCode))
+        if (j != self && list[j].measurementId == list[self].partnerId && IsSampleLike(list[j].protocolCode))
             return j;
     return kNotFound;
 }

@@ -4,7 +4,8 @@
 #include "core/Measurement.h"
 #include "report/CorvaneDoc.h"
 
-namespace {
+namespace
+{
 
 // An odd-row step that lands this little below 0 is a rounding remainder of the start column.
 constexpr double kZeroTolerance = 9e-11;
@@ -119,8 +120,8 @@ bool NextGridPosition(const CCorvaneDoc& doc, EngineState& state, CMeasurement& 
         state.gridRestart = 0;
         step = FirstGridStep(grid);
     } else {
-        step = NextGridStep(grid, GridCursor{state.lastGridX, state.lastGridY, state.gridColumn,
-                                             state.gridRow});
+        step =
+            NextGridStep(grid, GridCursor{state.lastGridX, state.lastGridY, state.gridColumn, state.gridRow});
     }
     record.SetXY(step.x, step.y);
     record.gridIndex = GridIndexOf(step.row, step.column);

@@ -8,7 +8,8 @@
 #include "core/MeasurementStore.h"
 #include "runtime/Dialogs.h"
 
-namespace {
+namespace
+{
 
 bool IsBlankChar(char16_t c)
 {
@@ -39,8 +40,7 @@ int64_t ToLong32(const std::u16string& text)
     return value > kMax ? kMax : value;
 }
 
-template <typename Visit>
-void ForEachName(const CMeasurementStore& store, Visit visit)
+template <typename Visit> void ForEachName(const CMeasurementStore& store, Visit visit)
 {
     for (const int64_t id : store.Ids())
         if (const CMeasurement* record = store.Lookup(id))
@@ -63,8 +63,7 @@ NumberedName SplitNumbered(const std::u16string& name)
     if (digits.empty())
         return split;
     const int64_t n = ToLong32(digits);
-    if (n == 0 || n == std::numeric_limits<int32_t>::max() ||
-        n == std::numeric_limits<int32_t>::min())
+    if (n == 0 || n == std::numeric_limits<int32_t>::max() || n == std::numeric_limits<int32_t>::min())
         return split;
     split.hasNumber = true;
     split.number = n;
@@ -118,8 +117,7 @@ std::u16string NextNumberedName(const CMeasurementStore& store, const std::u16st
     return base + u"_" + FourDigits(HighestNumber(store, base) + 1);
 }
 
-int NameCheck(const CMeasurementStore& store, Dialogs& dialogs, NextMeasPrompt& dialog,
-              std::u16string& name)
+int NameCheck(const CMeasurementStore& store, Dialogs& dialogs, NextMeasPrompt& dialog, std::u16string& name)
 {
     if (!NameExists(store, name))
         return kPromptNext;

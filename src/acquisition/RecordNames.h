@@ -33,8 +33,7 @@ std::u16string NextNumberedName(const CMeasurementStore& store, const std::u16st
 // When `name` exists, shows `dialog` again proposing the next numbered name under "Warning!";
 // on OK (1) `name` becomes the text it returned, on repeat (12) the typed name stays. Answers
 // 1 for a new name, else the dialog's result.
-int NameCheck(const CMeasurementStore& store, Dialogs& dialogs, NextMeasPrompt& dialog,
-              std::u16string& name);
+int NameCheck(const CMeasurementStore& store, Dialogs& dialogs, NextMeasPrompt& dialog, std::u16string& name);
 
 // "Temp~NNNN~base" with NNNN = stored records + 1 padded to 4 digits.
 std::u16string TemporaryName(const CMeasurementStore& store, const std::u16string& baseName);

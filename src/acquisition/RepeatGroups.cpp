@@ -15,7 +15,8 @@ const char16_t* const kResolveRepeatsMessage =
     u"be averaged, then select at least one record from each group, before you right-click and "
     u"select: 'Merge Repeated Measures For All Selected Groups' from the pop-up menu.";
 
-namespace {
+namespace
+{
 
 std::u16string TwoDigits(size_t n)
 {
@@ -74,8 +75,7 @@ void LeaveGroup(CCorvaneDoc& doc, EngineState& state, int64_t id)
         pending->repeatOf = -1;
 }
 
-void MergeGroup(CCorvaneDoc& doc, EngineState& state, int64_t key,
-                const std::vector<int64_t>& members)
+void MergeGroup(CCorvaneDoc& doc, EngineState& state, int64_t key, const std::vector<int64_t>& members)
 {
     std::vector<int64_t> stored;
     CGreat sum(0);
@@ -107,8 +107,7 @@ void MergeGroup(CCorvaneDoc& doc, EngineState& state, int64_t key,
             RemoveStored(doc, state, id);
 }
 
-void RemoveExtreme(CCorvaneDoc& doc, EngineState& state, int which,
-                   const std::vector<int64_t>& members)
+void RemoveExtreme(CCorvaneDoc& doc, EngineState& state, int which, const std::vector<int64_t>& members)
 {
     int64_t chosen = -1;
     CGreat chosenRaw;
@@ -116,8 +115,8 @@ void RemoveExtreme(CCorvaneDoc& doc, EngineState& state, int which,
         const CMeasurement* record = doc.store.Lookup(id);
         if (!record)
             continue;
-        const bool better = which == kRemoveLargest ? record->rawValue.Greater(chosenRaw)
-                                                    : record->rawValue.Less(chosenRaw);
+        const bool better =
+            which == kRemoveLargest ? record->rawValue.Greater(chosenRaw) : record->rawValue.Less(chosenRaw);
         if (chosen == -1 || better) {
             chosen = id;
             chosenRaw = record->rawValue;

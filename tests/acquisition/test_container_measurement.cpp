@@ -7,9 +7,11 @@
 #include "meters/MeasureRequest.h"
 #include "runtime/ScriptedDialogs.h"
 
-namespace {
+namespace
+{
 
-class ContainerTest : public ::testing::Test {
+class ContainerTest : public ::testing::Test
+{
 protected:
     // Answers the outstanding request with one reading, as a meter would.
     ContainerMeasurement::Action Reply(double raw, const SystemTime* at = nullptr)

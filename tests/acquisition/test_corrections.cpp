@@ -11,7 +11,8 @@
 #include "report/CorvaneDoc.h"
 #include "runtime/ScriptedDialogs.h"
 
-namespace {
+namespace
+{
 
 SystemTime At(int day, int hour, int minute, int second, int ms = 0)
 {
@@ -26,7 +27,8 @@ SystemTime At(int day, int hour, int minute, int second, int ms = 0)
     return t;
 }
 
-class CorrectionsTest : public ::testing::Test {
+class CorrectionsTest : public ::testing::Test
+{
 protected:
     CorrectionsTest()
     {
@@ -154,8 +156,7 @@ TEST_F(CorrectionsTest, LargeDriftWarnsOnceWithTheSampleName)
     EXPECT_EQ(dialogs.Last().text,
               u"The calculated drift for sample 'Core' is over 25% of the value of sample and "
               u"exceeds the predefined drift limit of: " +
-                  CGreat(1e-4).FormatScientific(0) +
-                  u" \nThe measurements might not be reliable.");
+                  CGreat(1e-4).FormatScientific(0) + u" \nThe measurements might not be reliable.");
     EXPECT_EQ(dialogs.Last().caption, u"DRIFT WARNING!");
     EXPECT_EQ(dialogs.Last().icon, MB_ICONWARNING);
 }
@@ -224,23 +225,21 @@ TEST_F(CorrectionsTest, DriftCheckReportsNumberTheirRecords)
 
 TEST(SpecificFactor, TheFourCorrections)
 {
-    EXPECT_NEAR(SpecificFactor(SpecificMass, CGreat(2.5), CGreat(12.5), CGreat(10.0)).ToDouble(),
-                0.001, 1e-15);
-    EXPECT_NEAR(SpecificFactor(SpecificVolume, CGreat(10.0), CGreat(8.0), CGreat(0)).ToDouble(),
-                1.25, 1e-15);
+    EXPECT_NEAR(SpecificFactor(SpecificMass, CGreat(2.5), CGreat(12.5), CGreat(10.0)).ToDouble(), 0.001,
+                1e-15);
+    EXPECT_NEAR(SpecificFactor(SpecificVolume, CGreat(10.0), CGreat(8.0), CGreat(0)).ToDouble(), 1.25, 1e-15);
     const double diameter =
         SpecificFactor(SpecificDiameter, CGreat(36.0), CGreat(50.0), CGreat(0)).ToDouble();
     EXPECT_NEAR(diameter, 0.1975, 1e-4);
     // The cube is a single-precision one.
     const float x = static_cast<float>(50.0 / 44.0);
     EXPECT_NEAR(diameter, 1.0 / (static_cast<double>(x * x * x) * 3.45), 1e-15);
-    EXPECT_DOUBLE_EQ(
-        SpecificFactor(SpecificHeight, CGreat(25.0), CGreat(25.0), CGreat(0)).ToDouble(),
-        0.9999792224639);
+    EXPECT_DOUBLE_EQ(SpecificFactor(SpecificHeight, CGreat(25.0), CGreat(25.0), CGreat(0)).ToDouble(),
+                     0.9999792224639);
     const double a = 25.0 - 20.0;
     EXPECT_NEAR(SpecificFactor(SpecificHeight, CGreat(25.0), CGreat(20.0), CGreat(0)).ToDouble(),
-                0.9999792224639 - 0.00424146009 * a + 0.00284261686 * a * a -
-                    0.000346009212 * a * a * a + 0.000013608799 * a * a * a * a,
+                0.9999792224639 - 0.00424146009 * a + 0.00284261686 * a * a - 0.000346009212 * a * a * a +
+                    0.000013608799 * a * a * a * a,
                 1e-12);
 }
 

@@ -8,7 +8,8 @@
 #include "FakeSwitchboard.h"
 #include "acquisition/EngineStandardRules.h"
 
-namespace {
+namespace
+{
 
 struct FdRun : EngineFixtureBase, ::testing::Test {
     FdRun()

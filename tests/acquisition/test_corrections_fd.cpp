@@ -11,7 +11,8 @@
 #include "report/CorvaneDoc.h"
 #include "runtime/ScriptedDialogs.h"
 
-namespace {
+namespace
+{
 
 SystemTime At(int minute, int second, int ms = 0)
 {
@@ -26,7 +27,8 @@ SystemTime At(int minute, int second, int ms = 0)
     return t;
 }
 
-class CorrectionsFdTest : public ::testing::Test {
+class CorrectionsFdTest : public ::testing::Test
+{
 protected:
     CorrectionsFdTest()
     {

@@ -8,7 +8,8 @@
 #include "acquisition/Positions.h"
 #include "report/CorvaneDoc.h"
 
-namespace {
+namespace
+{
 
 struct Cell {
     double x;
@@ -16,10 +17,10 @@ struct Cell {
 };
 
 // Records samples one after another as the engine does: position, store, last sample.
-class PositionsTest : public ::testing::Test {
+class PositionsTest : public ::testing::Test
+{
 protected:
-    void UseGrid(int32_t columns, int32_t rows, double x0 = 0, double y0 = 0, double dx = 1,
-                 double dy = 1)
+    void UseGrid(int32_t columns, int32_t rows, double x0 = 0, double y0 = 0, double dx = 1, double dy = 1)
     {
         doc.autoGrid = 1;
         doc.gridColumns = columns;
@@ -107,9 +108,8 @@ TEST_F(PositionsTest, GridIndexKeepsRowAndColumn)
     std::vector<int32_t> indices;
     for (int i = 0; i < 5; ++i)
         indices.push_back(Record().gridIndex);
-    EXPECT_EQ(indices, (std::vector<int32_t>{GridIndexOf(0, 0), GridIndexOf(0, 1),
-                                             GridIndexOf(0, 2), GridIndexOf(1, 2),
-                                             GridIndexOf(1, 1)}));
+    EXPECT_EQ(indices, (std::vector<int32_t>{GridIndexOf(0, 0), GridIndexOf(0, 1), GridIndexOf(0, 2),
+                                             GridIndexOf(1, 2), GridIndexOf(1, 1)}));
     EXPECT_EQ(GridIndexOf(1, 2), 0x00010002);
     EXPECT_EQ(state.gridRow, 1);
     EXPECT_EQ(state.gridColumn, 1);
@@ -124,7 +124,7 @@ TEST_F(PositionsTest, RepeatKeepsTheLastCellAndEndsInTheLastRow)
     EXPECT_DOUBLE_EQ(repeat.y.ToDouble(), 0);
     EXPECT_EQ(repeat.gridIndex, GridIndexOf(0, 1));
     EXPECT_NE(state.engineState(), kEngineFinished); // row 0 of 2
-    Walk(2); // (2,0), (2,1)
+    Walk(2);                                         // (2,0), (2,1)
     const CMeasurement lastRowRepeat = Record(4);
     EXPECT_EQ(lastRowRepeat.gridIndex, GridIndexOf(1, 2));
     EXPECT_EQ(state.engineState(), kEngineFinished);

@@ -9,7 +9,8 @@
 #include "core/MeasurementStore.h"
 #include "runtime/ScriptedDialogs.h"
 
-namespace {
+namespace
+{
 
 void Store(CMeasurementStore& store, std::initializer_list<const char16_t*> names)
 {
@@ -67,8 +68,8 @@ TEST(RecordNames, NameExistsMatchesSubstringsCaseSensitively)
 TEST(RecordNames, HighestNumberAfterTheBase)
 {
     CMeasurementStore store;
-    Store(store, {u"Core_0001", u"Temp~0002~Core_0009", u"XCore_0004", u"Core*01", u"Corex_0050",
-                  u"Other_0077"});
+    Store(store,
+          {u"Core_0001", u"Temp~0002~Core_0009", u"XCore_0004", u"Core*01", u"Corex_0050", u"Other_0077"});
     // XCore_0004 counts from its "Core"; Corex_0050 splits into "Corex", which is not the base.
     EXPECT_EQ(HighestNumber(store, u"Core"), 9);
     EXPECT_EQ(HighestNumber(store, u"Missing"), 0);

@@ -8,7 +8,8 @@
 #include "acquisition/EngineStandardRules.h"
 #include "acquisition/RepeatGroups.h"
 
-namespace {
+namespace
+{
 
 struct RepeatRun : EngineFixtureBase, ::testing::Test {
     RepeatRun()
@@ -27,10 +28,10 @@ struct RepeatRun : EngineFixtureBase, ::testing::Test {
         dialogs.QueuePrompt(kPromptRepeat);
         dialogs.QueuePrompt(kPromptNext);
         engine.StartMeasurement();
-        board.Reply(engine, 0.0);  // blank
-        board.Reply(engine, 2.0);  // Core
-        board.Reply(engine, 4.0);  // repeat
-        board.Reply(engine, 3.0);  // repeat
+        board.Reply(engine, 0.0); // blank
+        board.Reply(engine, 2.0); // Core
+        board.Reply(engine, 4.0); // repeat
+        board.Reply(engine, 3.0); // repeat
     }
 
     std::vector<std::u16string> StoredNames() const
@@ -48,7 +49,7 @@ TEST_F(RepeatRun, SeriesPausesForResolving)
 {
     MeasureCoreThreeTimes();
     EXPECT_EQ(StoredNames(), (std::vector<std::u16string>{u"Temp~0001~Core*01", u"Temp~0001~Core*02",
-                                                         u"Temp~0001~Core*03"}));
+                                                          u"Temp~0001~Core*03"}));
     const EngineState& state = engine.State();
     ASSERT_EQ(state.repeatGroups.size(), 1u);
     EXPECT_EQ(state.repeatGroups.begin()->second.size(), 3u);
@@ -66,8 +67,7 @@ TEST_F(RepeatRun, ResolvingLaterLetsTheRunFinishWithFinalNames)
     MeasureCoreThreeTimes();
     ASSERT_TRUE(board.HasOutstandingRequest()); // the closing blank
     board.Reply(engine, 0.0);
-    EXPECT_EQ(StoredNames(),
-              (std::vector<std::u16string>{u"Core*01", u"Core*02", u"Core*03"}));
+    EXPECT_EQ(StoredNames(), (std::vector<std::u16string>{u"Core*01", u"Core*02", u"Core*03"}));
 
     MergeGroups(doc, engine.State(), -1);
     ASSERT_EQ(doc.store.Count(), 1);

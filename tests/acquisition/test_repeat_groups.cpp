@@ -10,14 +10,16 @@
 #include "report/CorvaneDoc.h"
 #include "runtime/ScriptedDialogs.h"
 
-namespace {
+namespace
+{
 
 SystemTime LongAgo()
 {
     return SystemTime{2020, 1, 3, 1, 8, 0, 0, 0};
 }
 
-class RepeatGroupsTest : public ::testing::Test {
+class RepeatGroupsTest : public ::testing::Test
+{
 protected:
     RepeatGroupsTest()
     {
@@ -266,8 +268,7 @@ TEST_F(RepeatGroupsTest, ResumeNoticeOnlyWhileCyclesRemain)
     state.sequencer.cyclesLeft = 2;
     ShowResumeNotice(state, dialogs);
     ASSERT_EQ(dialogs.Count(), 1u);
-    EXPECT_EQ(dialogs.Last().text,
-              u"To resume with the program of measurements, click 'Start Measurement'.");
+    EXPECT_EQ(dialogs.Last().text, u"To resume with the program of measurements, click 'Start Measurement'.");
     EXPECT_EQ(dialogs.Last().caption, u"RESUME MEASUREMENT");
     EXPECT_EQ(dialogs.Last().buttons, MB_OKCANCEL);
 }
