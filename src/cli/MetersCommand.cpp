@@ -120,6 +120,8 @@ bool ParseCount(const std::string& text, long long lo, long long hi, long long& 
 // Everything a meters command runs on: the loop, the windows, the switchboard and its host.
 class MetersSession {
 public:
+    static constexpr int kBoardRefused = -2;
+
     explicit MetersSession(std::ostream& err) : err_(err), windows_(loop_), board_(windows_), host_(loop_, windows_, board_) {}
     ~MetersSession()
     {
@@ -258,8 +260,8 @@ public:
         if (!loop_.RunUntil([&] { return replied_; }, bound))
             return ConnectionError::kDeviceNotResponding;
         back = std::move(reply_);
-        if (!back) // the board answered without the request: busy or no such meter
-            return static_cast<int>(LowWord(replyWord_) == 0 ? 0xFFFF : LowWord(replyWord_));
+        if (!back) // the board answered with its state: a search runs or the list changed
+            return kBoardRefused;
         return LowWord(replyWord_);
     }
 
@@ -281,6 +283,8 @@ private:
 
 std::string CodeText(int code)
 {
+    if (code == MetersSession::kBoardRefused)
+        return "the switchboard is searching or the meter list changed; scan again";
     if (code == 5)
         return "the meter is reserved by another window";
     return Narrow(ConnectionErrorText(code));

@@ -189,6 +189,13 @@ bool CSwitchBoard::PortExists(int64_t port)
 
 void CSwitchBoard::Handle(Message& message)
 {
+    const SwitchboardMsg id = message.id.As<SwitchboardMsg>();
+    if (id == SwitchboardMsg::WM_SB_SHOW_METER_WINDOW || id == SwitchboardMsg::WM_SB_METER_MENU) {
+        // Sends to the main frame, so it must not hold the list lock that the user interface
+        // may be waiting for.
+        OnShowMeterWindow(message);
+        return;
+    }
     std::lock_guard search(lock_);
     switch (message.id.As<SwitchboardMsg>()) {
     case SwitchboardMsg::WM_SB_FIND_METERS: OnFindMeters(message); break;

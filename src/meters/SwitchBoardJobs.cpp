@@ -84,14 +84,22 @@ void CSwitchBoard::OnConfigResult(const Message& message)
 
 void CSwitchBoard::OnShowMeterWindow(const Message& message)
 {
-    CMeter* meter = MeterAt(message.w);
-    if (boardState_.load() != kIdle || !meter)
-        return;
-    Message show(MainFrameMsg::WM_SHOW_METER_WINDOW, meter->MeterId(), 0,
-                 Payload(std::make_unique<structMeterInfo>(meter->GetInfo())));
+    structMeterInfo info;
+    {
+        std::lock_guard search(lock_);
+        CMeter* meter = MeterAt(message.w);
+        if (boardState_.load() != kIdle || !meter)
+            return;
+        info = meter->GetInfo();
+    }
+    Message show(MainFrameMsg::WM_SHOW_METER_WINDOW, info.meterId, 0,
+                 Payload(std::make_unique<structMeterInfo>(info)));
     windows_.Send(MainWindow(), show);
-    if (meter->Family() == 2)
-        SendPryneUartSetting(meter);
+    if (info.family == 2) {
+        std::lock_guard search(lock_);
+        if (CMeter* meter = MeterById(info.meterId))
+            SendPryneUartSetting(meter);
+    }
 }
 
 void CSwitchBoard::OnReserve(const Message& message, bool reserve)

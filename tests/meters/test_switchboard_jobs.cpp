@@ -181,3 +181,15 @@ TEST_F(SwitchBoardJobs, DelayRunsOnTheMeterWindowTimer)
     ASSERT_TRUE(reply->request);
     EXPECT_EQ(reply->request->command, 99);
 }
+
+TEST_F(SwitchBoardJobs, ShowMeterWindowSendsTheDescriptionToTheMainFrame)
+{
+    const structMeterInfo second = rig.board.Snapshot().meters[1];
+    rig.Post(SwitchboardMsg::WM_SB_METER_MENU, 1, 0);
+    rig.Post(SwitchboardMsg::WM_SB_SHOW_METER_WINDOW, 7, 0); // no such index: nothing
+    const ReceivedMessage* shown = rig.WaitFor(rig.mainInbox, 0x8050);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->w, second.meterId);
+    rig.RunUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(Count(rig.mainInbox, 0x8050), 1u);
+}
