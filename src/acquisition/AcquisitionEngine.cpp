@@ -161,7 +161,7 @@ void AcquisitionEngine::OnScanState(int64_t boardState, const MeterInfoList* lis
     if (doc_.meterName == u"Manual Entry") {
         state_.meterIndex = kManualEntry;
     } else if (boardState == 1 && doc_.storedMeterIndex >= 0 && list) {
-        // The report's stored description counts when it names a meter family.
+        // The stored index names the report's meter in the list that came with the message.
         const int64_t index = doc_.storedMeterIndex;
         if (index < static_cast<int64_t>(list->size())) {
             state_.meterInfo = (*list)[static_cast<size_t>(index)];
