@@ -13,6 +13,7 @@
 #include "meters/SwitchBoard.h"
 #include "runtime/HeadlessLoop.h"
 #include "runtime/WindowRegistry.h"
+#include "sim/PryneSimulation.h"
 #include "sim/SimulatedMeters.h"
 
 #include <atomic>
@@ -42,7 +43,8 @@ const char* const kUsage =
     "  --no-usb             do not search the USB bus\n"
     "  --port N             search only COM N\n"
     "  --simulate           search simulated meters started inside this process (two Ozzel\n"
-    "                       meters, as corvane-sim --ozzel 2) instead of the system's ports\n"
+    "                       meters, as corvane-sim --ozzel 2, and one multi-frequency meter\n"
+    "                       on a simulated USB bus) instead of the system's ports\n"
     "  --signal S, --fault F  the simulated meters' signal and fault (see corvane-sim --help)\n"
     "\n"
     "Reading options:\n"
@@ -175,8 +177,11 @@ public:
                     return false;
                 }
             }
+            PryneSimulationConfig pryne;
+            pryne.usbCount = 1; // a multi-frequency meter on a simulated USB bus
+            pryne.device.signal = config.ozzel.signal;
             sims_ = SimulatedMeters::Start(config, &error);
-            if (!sims_) {
+            if (!sims_ || !StartPryneSimulation(*sims_, pryne, &error)) {
                 err_ << "corvane-cli meters: " << error << "\n";
                 return false;
             }

@@ -1,6 +1,7 @@
 // corvane-sim: simulated meters on pseudo-terminals, listed in a port directory that
 // corvane and corvane-cli take with --port-dir (or CORVANE_PORT_DIR).
 #include "sim/OzzelPtyDevice.h"
+#include "sim/PryneSimulation.h"
 #include "sim/SimulatedMeters.h"
 
 #include <csignal>
@@ -14,12 +15,13 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: corvane-sim --ozzel N [options]\n"
+    "Usage: corvane-sim [--ozzel N] [--pryne-rs232 N] [options]\n"
     "\n"
-    "Starts N simulated Ozzel meters (RS232, ASCII protocol) on pseudo-terminals and lists them\n"
-    "as COM1 ... COMN in a port directory. Prints the directory and one line per meter\n"
-    "(\"COM<n>\\tozzel\\t<device path>\"), then runs until SIGINT or SIGTERM, when it removes what\n"
-    "it created and exits 0.\n"
+    "Starts simulated meters on pseudo-terminals (Ozzel meters with their ASCII protocol, then\n"
+    "multi-frequency meters on their RS232 interface) and lists them as COM1, COM2, ... in a\n"
+    "port directory. Prints \"Port directory: <D>\" and one line per meter\n"
+    "(\"COM<n>\\tozzel\\t<device path>\" or \"COM<n>\\tpryne\\t<device path>\"), then runs until\n"
+    "SIGINT or SIGTERM, when it removes what it created and exits 0.\n"
     "\n"
     "Options:\n"
     "  --ozzel N           number of Ozzel meters, 0 to 15 (default 0)\n"
@@ -35,11 +37,19 @@ const char* const kUsage =
     "  --period 1|10       position of the meter's period switch in seconds (default 1); at 10\n"
     "                      the readings carry one more digit\n"
     "  --measure-ms MS     time from \"TMR\" to the answer (default: the period)\n"
+    "%PRYNE%"
     "  --help              show this text\n"
     "  --version           print the version\n"
     "\n"
     "Example: corvane-sim --ozzel 2 & corvane-cli meters scan --port-dir <printed directory>\n"
     "Exit codes: 0 stopped by a signal, 1 the meters could not be started, 2 bad usage.\n";
+
+void PrintUsage(std::ostream& out)
+{
+    const std::string usage = kUsage;
+    const auto at = usage.find("%PRYNE%");
+    out << usage.substr(0, at) << kPryneSimUsage << usage.substr(at + 7);
+}
 
 bool ParseInt(const std::string& text, long long lo, long long hi, long long& out)
 {
@@ -57,6 +67,8 @@ bool ParseInt(const std::string& text, long long lo, long long hi, long long& ou
 int main(int argc, char** argv)
 {
     SimulatedMetersConfig config;
+    PryneSimulationConfig pryne;
+    std::string error;
     config.ozzelCount = 0;
     config.pointPortMap = false;
     for (int i = 1; i < argc; ++i) {
@@ -72,7 +84,7 @@ int main(int argc, char** argv)
         std::string v;
         long long n = 0;
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+            PrintUsage(std::cout);
             return 0;
         } else if (arg == "--version") {
             std::cout << "corvane-sim " << CORVANE_VERSION << "\n";
@@ -88,7 +100,6 @@ int main(int argc, char** argv)
                 return 2;
             config.directory = v;
         } else if (arg == "--signal") {
-            std::string error;
             if (!value(v))
                 return 2;
             const auto spec = SignalSpec::Parse(v, error);
@@ -97,8 +108,8 @@ int main(int argc, char** argv)
                 return 2;
             }
             config.ozzel.signal = *spec;
+            pryne.device.signal = *spec;
         } else if (arg == "--fault") {
-            std::string error;
             if (!value(v))
                 return 2;
             if (!config.ozzel.faults.Apply(v, error)) {
@@ -118,12 +129,24 @@ int main(int argc, char** argv)
             }
             config.ozzel.measureMs = n;
         } else {
-            std::cerr << "corvane-sim: unknown option '" << arg << "'\n\n" << kUsage;
+            // The multi-frequency family's own options all take a value.
+            const int taken = i + 1 < argc ? ParsePryneSimOption(arg, argv[i + 1], pryne, error) : 0;
+            if (taken == 1) {
+                ++i;
+                continue;
+            }
+            if (taken < 0) {
+                std::cerr << "corvane-sim: " << error << "\n";
+                return 2;
+            }
+            std::cerr << "corvane-sim: unknown option '" << arg << "'\n\n";
+            PrintUsage(std::cerr);
             return 2;
         }
     }
-    if (config.ozzelCount == 0) {
-        std::cerr << "corvane-sim: nothing to simulate (give --ozzel N)\n\n" << kUsage;
+    if (config.ozzelCount == 0 && pryne.rs232Count == 0) {
+        std::cerr << "corvane-sim: nothing to simulate (give --ozzel N or --pryne-rs232 N)\n\n";
+        PrintUsage(std::cerr);
         return 2;
     }
 
@@ -135,15 +158,16 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::string error;
     auto sims = SimulatedMeters::Start(config, &error);
-    if (!sims) {
+    if (!sims || ((pryne.rs232Count > 0 || pryne.usbCount > 0) && !StartPryneSimulation(*sims, pryne, &error))) {
         std::cerr << "corvane-sim: " << error << "\n";
         return 1;
     }
     std::cout << "Port directory: " << sims->PortDirectory() << "\n";
     for (size_t i = 0; i < sims->OzzelCount(); ++i)
         std::cout << "COM" << sims->ComNumbers()[i] << "\tozzel\t" << sims->Ozzel(i).DevicePath() << "\n";
+    for (const std::string& line : PryneSimulationListing(*sims))
+        std::cout << line << "\n";
     std::cout << std::flush;
 
     int signalNumber = 0;
