@@ -30,6 +30,9 @@ void AcquisitionEngine::RecordReading(const MeasureRequest& request)
     const int exponent = ResolutionExponentFor(doc_.sensorKind);
     if (exponent != 0)
         value.resolutionExponent = exponent;
+    // A record carries the report's sensor kind; without it no measured record would pass its
+    // validity check.
+    record.sensor = doc_.sensorKind;
     record.SetRawValue(value, physicalQuantity, unit, 0);
 
     bool stored = true;

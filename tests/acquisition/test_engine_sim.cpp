@@ -111,6 +111,8 @@ TEST_F(EngineOnSimulator, RunsAProtocolAndStoresCorrectedNamedSamples)
         EXPECT_EQ(m.unit, 0);
         EXPECT_EQ(m.quantity, 1);
         EXPECT_GT(m.value.ToDouble(), 0.0);
+        EXPECT_EQ(m.sensor, 2) << "records carry the report's sensor kind";
+        EXPECT_TRUE(m.isValid);
     }
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Core", u"Core_0001"}));
     EXPECT_TRUE(doc.IsModified());
