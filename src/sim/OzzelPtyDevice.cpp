@@ -10,10 +10,10 @@ std::unique_ptr<OzzelPtyDevice> OzzelPtyDevice::Create(OzzelDeviceConfig config,
     auto pty = PtyTransport::Create(error);
     if (!pty)
         return nullptr;
-    return std::unique_ptr<OzzelPtyDevice>(new OzzelPtyDevice(std::move(pty), std::move(config)));
+    return std::make_unique<OzzelPtyDevice>(Key(), std::move(pty), std::move(config));
 }
 
-OzzelPtyDevice::OzzelPtyDevice(std::unique_ptr<PtyTransport> pty, OzzelDeviceConfig config)
+OzzelPtyDevice::OzzelPtyDevice(Key, std::unique_ptr<PtyTransport> pty, OzzelDeviceConfig config)
     : pty_(std::move(pty)), device_(std::move(config), OzzelDevice::Clock::now())
 {
     thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });

@@ -18,6 +18,13 @@ public:
     static std::unique_ptr<OzzelPtyDevice> Create(OzzelDeviceConfig config, std::string* error = nullptr);
     ~OzzelPtyDevice();
     OzzelPtyDevice(const OzzelPtyDevice&) = delete;
+    // Only Create makes devices (the key is private).
+    struct Key {
+    private:
+        Key() = default;
+        friend class OzzelPtyDevice;
+    };
+    OzzelPtyDevice(Key, std::unique_ptr<PtyTransport> pty, OzzelDeviceConfig config);
     OzzelPtyDevice& operator=(const OzzelPtyDevice&) = delete;
 
     const std::string& DevicePath() const;
@@ -28,7 +35,6 @@ public:
     bool Unplugged() const { return unplugged_.load(); }
 
 private:
-    OzzelPtyDevice(std::unique_ptr<PtyTransport> pty, OzzelDeviceConfig config);
     void Run(std::stop_token stop);
 
     std::unique_ptr<PtyTransport> pty_;

@@ -19,7 +19,7 @@ std::unique_ptr<SimulatedMeters> SimulatedMeters::Start(const SimulatedMetersCon
     };
     if (config.ozzelCount < 0 || config.ozzelCount > 15)
         return fail("the number of simulated Ozzel meters must be 0 to 15");
-    std::unique_ptr<SimulatedMeters> sims(new SimulatedMeters());
+    auto sims = std::make_unique<SimulatedMeters>(Key());
     if (config.directory.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvane-sim-XXXXXX";
@@ -52,6 +52,8 @@ std::unique_ptr<SimulatedMeters> SimulatedMeters::Start(const SimulatedMetersCon
     }
     return sims;
 }
+
+SimulatedMeters::SimulatedMeters(Key) {}
 
 SimulatedMeters::~SimulatedMeters()
 {

@@ -39,8 +39,15 @@ public:
     // The USB backend the switchboard should search with while these meters run (null: none).
     std::shared_ptr<UsbBackend> usbBackend;
 
+    // Only Start makes simulations (the key is private).
+    struct Key {
+    private:
+        Key() = default;
+        friend class SimulatedMeters;
+    };
+    explicit SimulatedMeters(Key);
+
 private:
-    SimulatedMeters() = default;
 
     std::string directory_;
     bool ownDirectory_ = false;
