@@ -13,6 +13,7 @@ MeterHost::MeterHost(UiLoop& loop, WindowRegistry& windows, CSwitchBoard& board)
 
 MeterHost::~MeterHost()
 {
+    board_.SetWindowTitleHook(nullptr);
     Stop();
 }
 
@@ -96,11 +97,11 @@ void MeterHost::SetTitle(WindowHandle window, const std::u16string& title)
             return;
         it->second.title = title;
     }
-    if (observer_.windowTitle)
-        loop_.Post([this, window, title] {
-            if (observer_.windowTitle)
-                observer_.windowTitle(window, title);
-        });
+    // The observer belongs to the loop's thread; the task is dropped if the host went first.
+    loop_.Post([this, alive = std::weak_ptr<int>(alive_), window, title] {
+        if (alive.lock() && observer_.windowTitle)
+            observer_.windowTitle(window, title);
+    });
 }
 
 int64_t MeterHost::OnMainFrameMessage(Message& message)

@@ -99,4 +99,5 @@ private:
     mutable std::mutex windowsMutex_; // titles are set from the switchboard thread
     std::map<uint64_t, MeterWindow> meterWindows_; // by window id
     std::map<int64_t, WindowHandle> windowById_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // tells queued tasks the host exists
 };

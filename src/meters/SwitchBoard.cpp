@@ -33,6 +33,7 @@ std::shared_ptr<UsbBackend> CSwitchBoard::GetUsbBackend() const
 
 void CSwitchBoard::SetWindowTitleHook(std::function<void(WindowHandle, const std::u16string&)> hook)
 {
+    std::lock_guard guard(optionsMutex_);
     titleHook_ = std::move(hook);
 }
 

@@ -129,8 +129,13 @@ void CSwitchBoard::OnMeterWindow(const Message& message)
     meter->SetMeterWindow(window);
     meter->Post(Message(MeterMsg::WM_METER_DETACH, 0, 0));
     const structMeterInfo info = meter->GetInfo();
-    if (info.link == 0 && titleHook_)
-        titleHook_(window, MeterLabel(info.family, info.link, info.port, info.meterId));
+    std::function<void(WindowHandle, const std::u16string&)> hook;
+    {
+        std::lock_guard guard(optionsMutex_);
+        hook = titleHook_;
+    }
+    if (info.link == 0 && hook)
+        hook(window, MeterLabel(info.family, info.link, info.port, info.meterId));
 }
 
 void CSwitchBoard::OnRegisterListener(const Message& message, bool sendList)
