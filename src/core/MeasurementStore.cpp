@@ -107,9 +107,13 @@ int64_t CMeasurementStore::AddRecord(const CMeasurement& record)
     copy->selected = false;
     copy->rowPosition = -1;
     copy->measurementId = id;
+    const bool extremesWereCurrent = extremesCurrent_;
     AddToIndices(*copy);
     StoreRecord(std::move(copy));
-    UpdateExtremes();
+    if (extremesWereCurrent)
+        RefreshExtremesAfterAdd();
+    else
+        UpdateExtremes();
     return id;
 }
 
@@ -147,6 +151,7 @@ int CMeasurementStore::UpdateRecord(const CMeasurement& record, int64_t id)
     for (int64_t column : {ColSampleId, ColCorrOffset, ColSampleVariable, ColMeas})
         UpdateIndex(*copy, column);
     records_[Slot(id)] = std::move(copy);
+    extremesCurrent_ = false; // the extremes keep the old copy until they are next updated
     return kOk;
 }
 
@@ -157,6 +162,7 @@ void CMeasurementStore::ClearAll()
     records_.shrink_to_fit();
     usedIds_.clear();
     count_ = 0;
+    extremesCurrent_ = false;
     for (CMeasurement* extreme : {&largestRecord_, &smallestRecord_}) {
         extreme->SetRawValue(CGreat(0), -1, 0, 0);
         extreme->measurementId = 0;
@@ -312,6 +318,7 @@ int CMeasurementStore::OrderBy(int64_t column, std::vector<int64_t>& list, bool 
     for (size_t row = 0; row < list.size(); ++row)
         if (CMeasurement* record = Find(list[row]))
             record->rowPosition = static_cast<int64_t>(row);
+    extremesCurrent_ = false; // row positions changed, not the extremes' copies
     return kOk;
 }
 
@@ -353,6 +360,7 @@ void CMeasurementStore::UpdateExtremes()
     const auto& values = indices_->value;
     const CMeasurement* smallest = values.IsEmpty() ? nullptr : Lookup(values.FirstId());
     const CMeasurement* largest = values.IsEmpty() ? nullptr : Lookup(values.LastId());
+    extremesCurrent_ = true;
     if (count_ == 0 || !smallest || !largest) {
         smallestRecord_ = CMeasurement();
         largestRecord_ = CMeasurement();
@@ -360,6 +368,23 @@ void CMeasurementStore::UpdateExtremes()
     }
     smallestRecord_ = *smallest;
     largestRecord_ = *largest;
+}
+
+// Adding a record changes no other record, so an extreme that still names the same record
+// is already its exact copy.
+void CMeasurementStore::RefreshExtremesAfterAdd()
+{
+    const auto& values = indices_->value;
+    const CMeasurement* smallest = values.IsEmpty() ? nullptr : Lookup(values.FirstId());
+    const CMeasurement* largest = values.IsEmpty() ? nullptr : Lookup(values.LastId());
+    if (!smallest || !largest) {
+        UpdateExtremes();
+        return;
+    }
+    if (smallest->measurementId != smallestRecord_.measurementId)
+        smallestRecord_ = *smallest;
+    if (largest->measurementId != largestRecord_.measurementId)
+        largestRecord_ = *largest;
 }
 
 int CMeasurementStore::FirstByIndex(int index, CMeasurement& out) const

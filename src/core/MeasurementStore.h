@@ -105,7 +105,11 @@ private:
     bool ReadIndices(Archive& ar);
     bool IndicesMatchRecords() const;
 
+    void RefreshExtremesAfterAdd();
+
     bool needsRebuild_ = false;
+    // The extreme records are exact copies of the records they name, as of now.
+    bool extremesCurrent_ = false;
     std::unique_ptr<StoreIndices> indices_;
     // Records by their id's low 16 bits; allocated on first use.
     std::vector<std::unique_ptr<CMeasurement>> records_;

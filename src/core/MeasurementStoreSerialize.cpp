@@ -115,6 +115,7 @@ int CMeasurementStore::Read(Archive& ar, int fileVersion, int platform)
     if (!needsRebuild_) {
         largestRecord_.Serialize(ar, fileVersion, platform);
         smallestRecord_.Serialize(ar, fileVersion, platform);
+        extremesCurrent_ = false; // as the file had them
         needsRebuild_ = !ar.ok();
     }
     if (needsRebuild_)

@@ -282,6 +282,15 @@ TEST(MeasurementStoreProperty, RowOrdersMatchAPlainResort)
         if (op < 11 || ids.empty()) {
             const int64_t id = store.AddRecord(RandomRecord(rng));
             ASSERT_GT(id, 0);
+            // The extremes are exact copies of the first and last records by value.
+            const int64_t first = store.IndexIdAt(6, 0);
+            const int64_t last = store.IndexIdAt(6, store.IndexSize(6) - 1);
+            ASSERT_EQ(store.SmallestRecord().measurementId, first);
+            ASSERT_EQ(store.SmallestRecord().rowPosition, store.Lookup(first)->rowPosition);
+            ASSERT_EQ(store.SmallestRecord().sampleId, store.Lookup(first)->sampleId);
+            ASSERT_EQ(store.LargestRecord().measurementId, last);
+            ASSERT_EQ(store.LargestRecord().rowPosition, store.Lookup(last)->rowPosition);
+            ASSERT_EQ(store.LargestRecord().value.mantissa, store.Lookup(last)->value.mantissa);
             ++clock;
             for (const ColumnKey& c : columns)
                 stamps[id][c.column] = clock;
