@@ -46,7 +46,9 @@ public:
     // id -1 means record.measurementId. Re-keys the sample id, offset, sample value and value
     // indices and stores a copy under id. 0 or 1169.
     int UpdateRecord(const CMeasurement& record, int64_t id = -1);
-    // The stored record, or null. Valid until the store changes.
+    // The stored record, or null. Valid until the store changes. Records are keyed by the low
+    // 16 bits of their id; an id beyond 16 bits (only files give them) finds only the record
+    // that carries exactly that id.
     const CMeasurement* Lookup(int64_t id) const;
     // Copies the stored record into out; false when the id is unknown.
     bool Lookup(int64_t id, CMeasurement& out) const;
