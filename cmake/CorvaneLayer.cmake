@@ -17,6 +17,11 @@ if(CORVANE_SANITIZE)
   target_link_options(corvane_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(CORVANE_FUZZ)
+  # Coverage for libFuzzer in every library, not only in the fuzz target's own file.
+  target_compile_options(corvane_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # corvane_layer(<name> [QT] [DIR <folder>] [DEPS <targets...>])
 # Builds every .cpp of src/<folder> (default: src/<name>) except *_main.cpp into the static
 # library corvane_<name>.

@@ -32,7 +32,9 @@ const char* const kUsage =
     "\n"
     "  scan                 search the COM ports (and USB) and print the meters found, one line\n"
     "                       each: <index>\\t<label>\\t<status>\n"
-    "  info --meter I       print the description of meter I (after a search)\n"
+    "  info --meter I       print the description of meter I (after a search): one\n"
+    "                       KEY<TAB>VALUE line each for label, status, family, link, port,\n"
+    "                       id, model, serial, hardware, software, loader, technician\n"
     "  read --meter I       take readings from meter I; one line per reading\n"
     "  zero --meter I       zero meter I\n"
     "\n"
@@ -302,7 +304,8 @@ void PrintInfo(const structMeterInfo& info, std::ostream& out)
         << "family\t" << info.family << "\nlink\t" << info.link << "\nport\t" << info.port << "\n"
         << "id\t" << info.meterId << "\n"
         << "model\t" << Narrow(info.model) << "\nserial\t" << Narrow(info.serialNumber) << "\n"
-        << "hardware\t" << Narrow(info.hardwareVersion) << "\nsoftware\t" << Narrow(info.softwareVersion) << "\n";
+        << "hardware\t" << Narrow(info.hardwareVersion) << "\nsoftware\t" << Narrow(info.softwareVersion) << "\n"
+        << "loader\t" << Narrow(info.loaderVersion) << "\ntechnician\t" << Narrow(info.technician) << "\n";
 }
 
 } // namespace

@@ -88,6 +88,15 @@ TEST(MetersCli, ZeroAndInfo)
     EXPECT_NE(info.out.find("port\t2\n"), std::string::npos);
 }
 
+TEST(MetersCli, InfoOfAMultiFrequencyMeterListsItsSixDeviceTexts)
+{
+    const CliRun info = Meters({"info", "--simulate", "--rs232", "none", "--meter", "0"});
+    ASSERT_EQ(info.code, 0) << info.err;
+    for (const char* line : {"family\t2\n", "link\t1\n", "serial\t1207\n", "hardware\t2.0\n", "software\t3.1.0\n",
+                             "loader\t1.1\n", "technician\tSimulator\n", "model\tMF-2 simulated\n"})
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << " missing from:\n" << info.out;
+}
+
 TEST(MetersCli, UsageErrorsExitWith2)
 {
     const std::vector<std::vector<std::string>> cases = {
