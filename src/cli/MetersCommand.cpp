@@ -383,6 +383,9 @@ int RunMetersCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
             } else {
                 const int64_t command = action == "zero" ? MeasureRequest::kBlank : MeasureRequest::kSusceptibility;
                 const long long total = action == "zero" ? 1 : count;
+                // A multi-frequency meter reads in its own unit; a report records it divided by
+                // this factor as SI, and so do we.
+                const bool deviceUnit = board.meters[static_cast<size_t>(meterIndex)].family == 2;
                 for (long long n = 1; (total == 0 || n <= total) && !g_stop.load(); ++n) {
                     std::unique_ptr<MeasureRequest> back;
                     const int code = session.Job(meterIndex, command, period, back);
@@ -398,7 +401,8 @@ int RunMetersCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
                         continue;
                     }
                     for (const CMeasurement& reading : back->measurements) {
-                        const std::string value = NumberText(reading.rawValue.ToDouble());
+                        const double raw = reading.rawValue.ToDouble();
+                        const std::string value = NumberText(deviceUnit ? raw / 1.5121357037e-4 : raw);
                         if (format == "json")
                             out << "{\"n\":" << n << ",\"value\":" << value << ",\"unit\":\"SI\",\"time\":\""
                                 << IsoTime(reading.timestamp) << "\"}\n";

@@ -247,11 +247,11 @@ std::vector<uint8_t> PryneDevice::Measure(const std::vector<uint8_t>& frame, int
     const double elapsed = std::chrono::duration<double>(now_ - start_).count();
     double value = 0.0;
     if (command >= 100 && command < 200) // a blank: what the sensor sees in air
-        value = command == 102 ? kBasePeriodMs * (1.0 + config_.airSi) : config_.airSi / kSiPerCount;
+        value = command == 102 ? kBasePeriodMs * (1.0 + config_.airSi) : config_.airSi * kCountPerSi;
     else if (command == 2)
         value = kBasePeriodMs * (1.0 + signal_.Next(elapsed));
     else
-        value = signal_.Next(elapsed) / kSiPerCount;
+        value = signal_.Next(elapsed) * kCountPerSi;
     std::vector<uint8_t> data;
     PutBigEndian(data, static_cast<uint32_t>(command));
     PutBigEndian(data, static_cast<uint32_t>(periodMs));

@@ -65,8 +65,9 @@ public:
     static constexpr uint8_t kDataHeader = 0x5A;
     static constexpr uint8_t kCommandRejected = 0x82; // status of a frame it could not take
     static constexpr size_t kTextBlock = 40;
-    // A susceptibility reading is reported in the device's own unit: SI / this factor.
-    static constexpr double kSiPerCount = 1.5121357037e-4;
+    // A susceptibility reading is reported in the device's own unit, SI × this factor: the
+    // report divides a multi-frequency meter's reading by it to record SI.
+    static constexpr double kCountPerSi = 1.5121357037e-4;
     static constexpr double kBasePeriodMs = 0.1; // oscillator period with nothing near the sensor
 
     PryneDevice(PryneDeviceConfig config, Clock::time_point start);

@@ -133,7 +133,7 @@ TEST_F(PryneMeterTest, SilentDeviceIsNotIdentified)
 TEST_F(PryneMeterTest, MeasureRepliesWithTheReading)
 {
     PryneDeviceConfig config = FastDevice();
-    config.signal.a = 0.0001234 * PryneDevice::kSiPerCount;
+    config.signal.a = 0.0001234 / PryneDevice::kCountPerSi;
     auto meter = StartMeter(config);
     std::vector<ReceivedMessage> inbox;
     const ReceivedMessage* reply = Measure(*meter, inbox, 1);

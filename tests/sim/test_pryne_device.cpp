@@ -118,7 +118,7 @@ TEST(PryneDevice, AnswersSixInformationBlocksWithChecksum)
 TEST(PryneDevice, MeasuresAfterThePeriodFromTheSignal)
 {
     PryneDeviceConfig config;
-    config.signal.a = 0.0001234 * PryneDevice::kSiPerCount; // answers exactly 0.0001234
+    config.signal.a = 0.0001234 / PryneDevice::kCountPerSi; // answers exactly 0.0001234
     auto now = Clock::now();
     PryneDevice device(config, now);
     const auto frame = Frame(0x03, MeasurePayload(1, 1000));
