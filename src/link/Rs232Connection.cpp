@@ -180,6 +180,8 @@ void CRs232Connection::Exchange()
         return;
     rs232_.ClearInterrupt();
     t->SetCanceller([this] { rs232_.Interrupt(); });
+    if (t->cancel.IsSet()) // cancelled before we listened: it must not run to its time-outs
+        rs232_.Interrupt();
     RunExchange(*t);
     t->SetCanceller({});
 

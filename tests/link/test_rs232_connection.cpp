@@ -41,6 +41,17 @@ std::shared_ptr<Transaction> MakeTransaction(size_t dataLength, int deviceDelayM
     return t;
 }
 
+// The worker turns idle just after it signalled the completion; on a loaded machine that can
+// take longer than the polls of one WaitIdle(true).
+bool BecomesIdle(IConnection& connection)
+{
+    const auto deadline = Clock::now() + 5s;
+    while (connection.WaitIdle(true) != 0)
+        if (Clock::now() > deadline)
+            return false;
+    return true;
+}
+
 class Rs232ConnectionTest : public PtyPortFixture {
 protected:
     void SetUp() override
@@ -193,18 +204,23 @@ TEST_F(Rs232ConnectionTest, ShortDataBlockGives14)
 TEST_F(Rs232ConnectionTest, SubmitWhileAnExchangeRunsIsRefusedWith24)
 {
     ScriptedPeer peer(*device);
-    peer.Expect(kCommand).Silence(600ms); // never acknowledges
+    peer.Expect(kCommand).Silence(6s); // never acknowledges
     peer.Start();
+    // The first exchange waits far longer than a busy machine may keep this thread from the
+    // second Submit; the cancel below ends it.
+    connection.Port().readTimeoutMs = 5000;
     auto first = MakeTransaction(0);
     ASSERT_EQ(connection.Submit(first), kConnectionOk);
     auto second = MakeTransaction(0);
     EXPECT_EQ(connection.Submit(second), kConnectionFailed);
     EXPECT_EQ(connection.LastErrorCode(), 24);
     EXPECT_NE(connection.WaitIdle(false), 0);
+    EXPECT_FALSE(first->completion.IsSet());
 
+    first->Cancel();
     ASSERT_TRUE(first->completion.Wait(5s));
     EXPECT_EQ(first->result, 14);
-    EXPECT_EQ(connection.WaitIdle(true), 0);
+    EXPECT_TRUE(BecomesIdle(connection));
     EXPECT_FALSE(second->completion.IsSet()); // the refused one is untouched
     EXPECT_EQ(second->result, -1);
 }
@@ -272,6 +288,19 @@ TEST_F(Rs232ConnectionTest, StopAndCancelEndAWaitingExchangeWithinBounds)
     EXPECT_LT(Clock::now() - stopStart, 1s);
     EXPECT_TRUE(u->completion.IsSet());
     EXPECT_FALSE(connection.IsOpen());
+}
+
+TEST_F(Rs232ConnectionTest, CancelBeforeTheWorkerListensStillEndsTheExchange)
+{
+    ScriptedPeer peer(*device);
+    peer.Expect(kCommand).Silence(6s);
+    peer.Start();
+    connection.Port().readTimeoutMs = 5000;
+    auto t = MakeTransaction(4, 20000);
+    t->Cancel(); // before the worker has taken the job
+    ASSERT_EQ(connection.Submit(t), kConnectionOk);
+    ASSERT_TRUE(t->completion.Wait(3s)); // not after the 5 s acknowledge wait
+    EXPECT_EQ(t->result, 14);
 }
 
 TEST_F(Rs232ConnectionTest, ResetRestartsTheWorker)
