@@ -277,7 +277,7 @@ TEST(MeasurementStoreFile, TruncatedRecordsFailAndKeepWhatWasRead)
     f.I32(0).U8(0).I32(2);
     f.Append(RecordBytes(1, u"a", 5, kTimeA, 0));
     f.Append(RecordBytes(2, u"b", 3, kTimeB, 1));
-    f.bytes.resize(f.bytes.size() - 10);
+    f.bytes.erase(f.bytes.end() - 10, f.bytes.end());
     CMeasurementStore store;
     EXPECT_EQ(Read(store, f.bytes), CMeasurementStore::kFail);
     EXPECT_EQ(store.Count(), 1);
