@@ -163,9 +163,12 @@ TEST_F(Rs232Test, ReadWithoutAnswerGivesUpAfterTheTotalTimeOut)
 TEST_F(Rs232Test, ShortReadIsRetriedOnceIntoTheStartOfTheBuffer)
 {
     ScriptedPeer peer(*device);
-    peer.Answer({1, 2}).Silence(480ms).Answer({7, 8, 9});
+    // Each attempt waits 500 + 3 x 100 ms: the rest comes well inside the second attempt, so
+    // a slow start of either thread on a busy machine cannot move it to the other one.
+    peer.Answer({1, 2}).Silence(1200ms).Answer({7, 8, 9});
     RS232 port;
     ASSERT_TRUE(port.Open(kPort, kBaud9600, kNoParity, kEightBits, kTwoStops));
+    port.readTimeoutMs = 500;
     peer.Start();
     uint8_t buffer[3] = {};
     EXPECT_EQ(port.Read(buffer, 3), 3u);
@@ -180,9 +183,10 @@ TEST_F(Rs232Test, ShortReadIsRetriedOnceIntoTheStartOfTheBuffer)
 TEST_F(Rs232Test, ShortReadWhoseRetryAlsoFallsShortReportsTheLastAttempt)
 {
     ScriptedPeer peer(*device);
-    peer.Answer({1, 2}).Silence(480ms).Answer({5});
+    peer.Answer({1, 2}).Silence(1200ms).Answer({5}); // well inside the second attempt, as above
     RS232 port;
     ASSERT_TRUE(port.Open(kPort, kBaud9600, kNoParity, kEightBits, kTwoStops));
+    port.readTimeoutMs = 500;
     peer.Start();
     uint8_t buffer[3] = {};
     EXPECT_EQ(port.Read(buffer, 3), 1u);
@@ -228,7 +232,8 @@ TEST_F(Rs232Test, PurgeDiscardsInputThatArrivedEarlier)
     RS232 port;
     ASSERT_TRUE(port.Open(kPort, kBaud9600, kNoParity, kEightBits, kTwoStops));
     ASSERT_TRUE(device->Write({0xAA, 0xBB}));
-    std::this_thread::sleep_for(50ms);
+    // The pty hands written bytes on from a kernel worker: give it time even on a busy machine.
+    std::this_thread::sleep_for(250ms);
     port.Purge(true, false);
     ASSERT_TRUE(device->Write({0x01}));
     uint8_t byte = 0;

@@ -71,13 +71,24 @@ std::shared_ptr<Transaction> MakeTransaction(std::vector<uint8_t> frame, size_t 
     return t;
 }
 
+// The worker turns idle just after it signalled the completion; on a loaded machine that can
+// take longer than the polls of one WaitIdle(true).
+bool BecomesIdle(IConnection& connection)
+{
+    const auto deadline = Clock::now() + 5s;
+    while (connection.WaitIdle(true) != 0)
+        if (Clock::now() > deadline)
+            return false;
+    return true;
+}
+
 // Runs one exchange to its end; the time it took.
 std::chrono::milliseconds RunToEnd(CUsbConnection& connection, const std::shared_ptr<Transaction>& t)
 {
     const auto start = Clock::now();
     EXPECT_EQ(connection.Submit(t), kConnectionOk);
     EXPECT_TRUE(t->completion.Wait(5s));
-    connection.WaitIdle(true);
+    EXPECT_TRUE(BecomesIdle(connection));
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
 
@@ -185,7 +196,7 @@ TEST_F(UsbConnectionTest, CancelEndsTheWaitAtOnce)
     EXPECT_TRUE(t->completion.Wait(2s));
     EXPECT_LT(Clock::now() - start, 1500ms);
     EXPECT_EQ(t->result, 17);
-    EXPECT_EQ(connection->WaitIdle(true), 0);
+    EXPECT_TRUE(BecomesIdle(*connection));
 }
 
 TEST_F(UsbConnectionTest, BusyConnectionRefusesSubmitAndClose)
@@ -193,7 +204,9 @@ TEST_F(UsbConnectionTest, BusyConnectionRefusesSubmitAndClose)
     PryneDeviceConfig config;
     config.faults.noData = true;
     auto connection = Connect(config);
-    auto t = MakeTransaction({0x01, 0, 0}, 240, 400);
+    // A data stage of 3.2 s: far longer than a busy machine may keep this thread from the
+    // checks below; the cancel then ends it.
+    auto t = MakeTransaction({0x01, 0, 0}, 240, 2000);
     ASSERT_EQ(connection->Submit(t), kConnectionOk);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(connection->Submit(MakeTransaction({0x55, 0, 0}, 0, 200)), kConnectionFailed);
@@ -201,8 +214,10 @@ TEST_F(UsbConnectionTest, BusyConnectionRefusesSubmitAndClose)
     EXPECT_NE(connection->WaitIdle(false) & 2, 0);
     EXPECT_EQ(connection->Close(), kConnectionFailed);
     EXPECT_TRUE(connection->IsOpen());
+    EXPECT_FALSE(t->completion.IsSet());
+    t->Cancel();
     EXPECT_TRUE(t->completion.Wait(3s));
-    EXPECT_EQ(connection->WaitIdle(true), 0);
+    EXPECT_TRUE(BecomesIdle(*connection));
     EXPECT_EQ(connection->Close(), kConnectionOk);
     EXPECT_FALSE(connection->IsOpen());
 }

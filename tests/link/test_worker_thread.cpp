@@ -62,10 +62,18 @@ TEST(WorkerThread, RestartEndsAJobThatWaitsAndComesBackReady)
     WorkerThread worker("WorkerThread");
     ASSERT_EQ(worker.StartThread(), 1);
     const ThreadId first = worker.threadId();
+    std::atomic<bool> jobStarted{false};
     std::atomic<bool> jobSawStop{false};
-    worker.SetJob([&](int64_t) { jobSawStop = !SleepUnlessStopped(MessageThread::CurrentStopToken(), 60s); });
+    worker.SetJob([&](int64_t) {
+        jobStarted = true;
+        jobSawStop = !SleepUnlessStopped(MessageThread::CurrentStopToken(), 60s);
+    });
     ASSERT_EQ(worker.PostJob(0), 1);
-    std::this_thread::sleep_for(20ms);
+    // The restart must meet the job waiting, not a job message still in the queue.
+    const auto deadline = Clock::now() + 5s;
+    while (!jobStarted && Clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(jobStarted);
 
     const auto start = Clock::now();
     ASSERT_EQ(worker.RestartThread(), 1);

@@ -18,7 +18,9 @@ TEST(HeadlessLoop, RepeatingAndOneShotTimersTickUntilStopped)
             loop.StopTimer(repeating);
     });
     loop.StartTimer(5ms, false, [&] { ++once; });
-    loop.RunFor(200ms);
+    // Waits for the ticks rather than a fixed time, which a busy machine may not give.
+    EXPECT_TRUE(loop.RunUntil([&] { return repeats == 3 && once == 1; }, 5s));
+    loop.RunFor(100ms); // neither timer ticks again
     EXPECT_EQ(repeats, 3);
     EXPECT_EQ(once, 1);
 }
