@@ -5,30 +5,11 @@
 #include <memory>
 #include <sstream>
 
+#include "cli/Utf8Text.h"
 #include "runtime/ScriptedDialogs.h"
 
 namespace {
 
-std::u16string Wide(const std::string& text)
-{
-    std::u16string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out.push_back(c);
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
-            out.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (text[i + 1] & 0x3F)));
-            ++i;
-        } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size()) {
-            out.push_back(static_cast<char16_t>(((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) |
-                                                (text[i + 2] & 0x3F)));
-            i += 2;
-        } else {
-            out.push_back(u'\uFFFD');
-        }
-    }
-    return out;
-}
 
 bool BoxAnswer(const std::string& word, DialogAnswer& answer)
 {
@@ -52,8 +33,8 @@ std::u16string PatternName(const std::string& pattern, int n)
 {
     const size_t hash = pattern.find('#');
     if (hash == std::string::npos)
-        return Wide(pattern);
-    return Wide(pattern.substr(0, hash) + std::to_string(n) + pattern.substr(hash + 1));
+        return FromUtf8(pattern);
+    return FromUtf8(pattern.substr(0, hash) + std::to_string(n) + pattern.substr(hash + 1));
 }
 
 bool LoadAnswerFile(const std::string& path, ScriptedDialogs& dialogs, std::string& error)
@@ -94,7 +75,7 @@ bool LoadAnswerFile(const std::string& path, ScriptedDialogs& dialogs, std::stri
             else
                 return fail("prompt takes next, repeat or cancel");
             if (!tail.empty())
-                answer.idText = Wide(tail);
+                answer.idText = FromUtf8(tail);
             dialogs.QueuePrompt(answer);
         } else if (kind == "box") {
             DialogAnswer answer = IDOK;
@@ -111,7 +92,7 @@ bool LoadAnswerFile(const std::string& path, ScriptedDialogs& dialogs, std::stri
             if (rest == "cancel")
                 dialogs.QueueText(std::nullopt);
             else
-                dialogs.QueueText(Wide(rest));
+                dialogs.QueueText(FromUtf8(rest));
         } else if (kind == "select") {
             if (rest == "cancel") {
                 dialogs.QueueSelection(-1);

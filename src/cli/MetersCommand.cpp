@@ -2,6 +2,7 @@
 // screen. Also the headless logger of field scripts (--count 0 reads until stopped).
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
+#include "cli/Utf8Text.h"
 #include "core/ConnectionErrors.h"
 #include "core/Measurement.h"
 #include "core/MeterTexts.h"
@@ -67,23 +68,6 @@ extern "C" void OnStopSignal(int)
     g_stop.store(true);
 }
 
-std::string Narrow(const std::u16string& text)
-{
-    std::string out;
-    for (char16_t c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
 
 std::string Trim(std::string text)
 {
@@ -294,18 +278,18 @@ std::string CodeText(int code)
         return "the switchboard is searching or the meter list changed; scan again";
     if (code == 5)
         return "the meter is reserved by another window";
-    return Narrow(ConnectionErrorText(code));
+    return Utf8(ConnectionErrorText(code));
 }
 
 void PrintInfo(const structMeterInfo& info, std::ostream& out)
 {
-    out << "label\t" << Narrow(MeterLabel(info.family, info.link, info.port, info.meterId)) << "\n"
-        << "status\t" << info.status << "\t" << Trim(Narrow(MeterStatusText(info.status))) << "\n"
+    out << "label\t" << Utf8(MeterLabel(info.family, info.link, info.port, info.meterId)) << "\n"
+        << "status\t" << info.status << "\t" << Trim(Utf8(MeterStatusText(info.status))) << "\n"
         << "family\t" << info.family << "\nlink\t" << info.link << "\nport\t" << info.port << "\n"
         << "id\t" << info.meterId << "\n"
-        << "model\t" << Narrow(info.model) << "\nserial\t" << Narrow(info.serialNumber) << "\n"
-        << "hardware\t" << Narrow(info.hardwareVersion) << "\nsoftware\t" << Narrow(info.softwareVersion) << "\n"
-        << "loader\t" << Narrow(info.loaderVersion) << "\ntechnician\t" << Narrow(info.technician) << "\n";
+        << "model\t" << Utf8(info.model) << "\nserial\t" << Utf8(info.serialNumber) << "\n"
+        << "hardware\t" << Utf8(info.hardwareVersion) << "\nsoftware\t" << Utf8(info.softwareVersion) << "\n"
+        << "loader\t" << Utf8(info.loaderVersion) << "\ntechnician\t" << Utf8(info.technician) << "\n";
 }
 
 } // namespace
@@ -368,8 +352,8 @@ int RunMetersCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
             const BoardSnapshot board = session.Snapshot();
             if (action == "scan") {
                 for (size_t i = 0; i < board.meters.size(); ++i)
-                    out << i << "\t" << Narrow(MeterLabel(board.meters[i].family, board.meters[i].link, board.meters[i].port, board.meters[i].meterId)) << "\t"
-                        << Trim(Narrow(MeterStatusText(board.meters[i].status))) << "\n";
+                    out << i << "\t" << Utf8(MeterLabel(board.meters[i].family, board.meters[i].link, board.meters[i].port, board.meters[i].meterId)) << "\t"
+                        << Trim(Utf8(MeterStatusText(board.meters[i].status))) << "\n";
                 if (board.meters.empty())
                     err << "corvane-cli meters: no meter found\n";
             } else if (static_cast<size_t>(meterIndex) >= board.meters.size()) {

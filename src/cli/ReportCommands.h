@@ -2,6 +2,7 @@
 // The subcommands of 'corvane-cli report'. Each takes the arguments after its name and
 // answers the exit code: 0 success, 1 failure, 2 bad usage. Errors are one line on `err`
 // naming the file and the reason.
+#include "cli/Utf8Text.h"
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -21,8 +22,6 @@ int RunReportCheck(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // ---- Helpers shared by the report subcommands (ReportCliSupport.cpp).
-// UTF-16 text as UTF-8 (unpaired surrogates become U+FFFD).
-std::string Utf8(const std::u16string& text);
 
 // Reads `path` into `doc`. A file that could not be read (or whose version is not supported)
 // gives one error line "<command>: <path>: <reason>" and false; a read whose indices had to

@@ -8,6 +8,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ReportCommands.h"
+#include "cli/Utf8Text.h"
 #include "core/TableColumn.h"
 #include "core/Vocabulary.h"
 #include "report/CorvaneDoc.h"
@@ -49,26 +50,6 @@ const char* const kUsage =
     "A choice the wizard refuses prints its message; the exit code is then 1.\n"
     "Exit codes: 0 created, 1 refused or not written, 2 bad usage.\n";
 
-std::u16string Wide(const std::string& text)
-{
-    std::u16string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out.push_back(c);
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
-            out.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (text[i + 1] & 0x3F)));
-            ++i;
-        } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size()) {
-            out.push_back(static_cast<char16_t>(((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) |
-                                                (text[i + 2] & 0x3F)));
-            i += 2;
-        } else {
-            out.push_back(u'\uFFFD');
-        }
-    }
-    return out;
-}
 
 bool ParseDouble(const std::string& text, double& out)
 {
@@ -316,8 +297,8 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
         w.meterInfo.link = meter == "pryne" ? 1 : 0;
         w.meterName = DeviceFamilyText(w.meterInfo.family);
     }
-    w.author = Wide(options.ValueOr("author", ""));
-    w.note = Wide(options.ValueOr("note", ""));
+    w.author = FromUtf8(options.ValueOr("author", ""));
+    w.note = FromUtf8(options.ValueOr("note", ""));
 
     // Correction page.
     bool drift = false, fd = false;
