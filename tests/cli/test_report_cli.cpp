@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ProgramRun.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
@@ -26,11 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using CliRun = ProgramRun;
 
 std::string ReadFile(const fs::path& p)
 {
@@ -118,31 +116,8 @@ protected:
 
     CliRun Run(std::vector<std::string> args)
     {
-        const std::string program = std::string(CORVANE_BINARY_DIR) + "/src/corvane-cli";
-        args.insert(args.begin(), {program, "report"});
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string outPath = (dir / ".stdout").string();
-        const std::string errPath = (dir / ".stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        CliRun r;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        r.out = ReadFile(outPath);
-        r.err = ReadFile(errPath);
-        fs::remove(outPath);
-        fs::remove(errPath);
-        return r;
+        args.insert(args.begin(), "report");
+        return RunProgram(CorvaneCli(), std::move(args), dir);
     }
 
     // Files in the test folder other than the report itself.

@@ -12,26 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "report/CorvaneDoc.h"
 #include "report/ReportFile.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct NewRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using NewRun = ProgramRun;
 
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class ReportNew : public ::testing::Test {
 protected:
@@ -47,30 +37,8 @@ protected:
 
     NewRun Run(std::vector<std::string> args)
     {
-        const std::string program = std::string(CORVANE_BINARY_DIR) + "/src/corvane-cli";
-        args.insert(args.begin(), {program, "report", "new"});
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string outPath = (dir / ".out").string(), errPath = (dir / ".err").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        NewRun r;
-        pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        r.out = Slurp(outPath);
-        r.err = Slurp(errPath);
-        fs::remove(outPath);
-        fs::remove(errPath);
-        return r;
+        args.insert(args.begin(), {"report", "new"});
+        return RunProgram(CorvaneCli(), std::move(args), dir);
     }
 
     // Creates OUT.rpx from `args` and reads it back.

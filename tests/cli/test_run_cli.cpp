@@ -2,6 +2,8 @@
 // simulated Ozzel meter on a pty (started by this test) through the real program.
 #include <gtest/gtest.h>
 
+#include "ProgramRun.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,23 +22,12 @@
 #include "runtime/ScriptedDialogs.h"
 #include "sim/SimulatedMeters.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CliResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using CliResult = ProgramRun;
 
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
 {
@@ -79,31 +70,7 @@ protected:
         fs::remove_all(dir);
     }
 
-    CliResult Cli(std::vector<std::string> args)
-    {
-        const std::string program = std::string(CORVANE_BINARY_DIR) + "/src/corvane-cli";
-        args.insert(args.begin(), program);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string outPath = (dir / ".out").string(), errPath = (dir / ".err").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        CliResult r;
-        pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        r.out = Slurp(outPath);
-        r.err = Slurp(errPath);
-        return r;
-    }
+    CliResult Cli(std::vector<std::string> args) { return RunProgram(CorvaneCli(), std::move(args), dir); }
 
     void NewStudy(const std::string& protocol)
     {
