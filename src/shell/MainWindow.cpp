@@ -142,7 +142,6 @@ void CMainFrame::AttachHardware(MeterHardware* hardware)
     hardware_ = hardware;
     connect(hardware, &MeterHardware::statusChanged, this, &CMainFrame::ShowHardwareStatus);
     connect(hardware, &MeterHardware::meterLabelsChanged, this, &CMainFrame::SetMeterLabels);
-    simulationNote_->setText(hardware->SimulationText());
     findMeters_->setEnabled(true);
     metersMenu_->menuAction()->setEnabled(true);
 }
@@ -194,4 +193,9 @@ void CMainFrame::ShowHardwareStatus(const HardwareStatus& status)
 QString CMainFrame::HardwareStatusText() const
 {
     return hardwareStatus_->text();
+}
+
+void CMainFrame::SetStatusNote(const QString& text)
+{
+    simulationNote_->setText(text);
 }

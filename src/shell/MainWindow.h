@@ -30,6 +30,8 @@ public:
     void ShowHardwareStatus(const HardwareStatus& status);
     void SetMeterLabels(const QStringList& labels);
     QString HardwareStatusText() const;
+    // A note at the left of the status bar (for instance where the simulated meters are).
+    void SetStatusNote(const QString& text);
 
 signals:
     // A report file the user chose to open (from Open... or the recent-files list).

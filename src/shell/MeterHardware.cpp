@@ -8,6 +8,7 @@
 #include "runtime/Messages.h"
 #include "runtime/WindowRegistry.h"
 #include "shell/QtUiLoop.h"
+#include "sim/PryneSimulation.h"
 #include "sim/SimulatedMeters.h"
 
 MeterHardware::MeterHardware(const Options& options, QObject* parent)
@@ -32,6 +33,10 @@ bool MeterHardware::Start(QString* error)
     if (options_.simulate) {
         std::string why;
         simulated_ = SimulatedMeters::Start(SimulatedMetersConfig{}, &why);
+        PryneSimulationConfig pryne;
+        pryne.usbCount = 1; // a multi-frequency meter on a simulated USB bus
+        if (simulated_ && !StartPryneSimulation(*simulated_, pryne, &why))
+            simulated_.reset();
         if (!simulated_) {
             if (error)
                 *error = QStringLiteral("The simulated meters could not be started: %1").arg(QString::fromStdString(why));
@@ -39,7 +44,7 @@ bool MeterHardware::Start(QString* error)
             QStringList ports;
             for (unsigned n : simulated_->ComNumbers())
                 ports << QStringLiteral("COM%1").arg(n);
-            simulationText_ = QStringLiteral("Simulated meters on %1 (%2)")
+            simulationText_ = QStringLiteral("Simulated meters on %1 and one on USB (%2)")
                                   .arg(ports.join(QStringLiteral(", ")),
                                        QString::fromStdString(simulated_->PortDirectory()));
             board_->SetUsbBackend(simulated_->usbBackend);

@@ -84,7 +84,10 @@ int main(int argc, char** argv)
     QString error;
     if (!hardware.Start(&error))
         QMessageBox::warning(&frame, QStringLiteral("HARDWARE ERROR"), error);
-    else if (!hardware.SimulationText().isEmpty())
+    else if (!hardware.SimulationText().isEmpty()) {
+        frame.SetStatusNote(hardware.SimulationText());
         std::printf("corvane: %s\n", hardware.SimulationText().toLocal8Bit().constData());
+        std::fflush(stdout);
+    }
     return app.exec();
 }

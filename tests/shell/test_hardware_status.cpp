@@ -72,21 +72,23 @@ TEST(MeterHardware, MainWindowFindsTheSimulatedMeters)
     frame.AttachHardware(&hardware);
     QString error;
     ASSERT_TRUE(hardware.Start(&error)) << error.toStdString();
-    EXPECT_TRUE(hardware.SimulationText().startsWith("Simulated meters on COM1, COM2"));
+    EXPECT_TRUE(hardware.SimulationText().startsWith("Simulated meters on COM1, COM2 and one on USB"))
+        << hardware.SimulationText().toStdString();
 
     QElapsedTimer clock;
     clock.start();
-    while (frame.HardwareStatusText() != QStringLiteral("2 Meters Detected") && clock.elapsed() < 30000)
+    while (frame.HardwareStatusText() != QStringLiteral("3 Meters Detected") && clock.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(frame.HardwareStatusText(), QStringLiteral("2 Meters Detected"));
+    EXPECT_EQ(frame.HardwareStatusText(), QStringLiteral("3 Meters Detected"));
 
     QStringList items;
     for (QAction* a : frame.metersMenu()->actions())
         if (!a->isSeparator())
             items << a->text();
-    ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[0], QStringLiteral("Ozzel Meter Via RS232 - COM:1"));
-    EXPECT_EQ(items[1], QStringLiteral("Ozzel Meter Via RS232 - COM:2"));
-    EXPECT_EQ(items[2], QStringLiteral("Find Meters...   F5"));
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_TRUE(items.contains(QStringLiteral("Ozzel Meter Via RS232 - COM:1"))) << items.join("|").toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("Ozzel Meter Via RS232 - COM:2")));
+    EXPECT_TRUE(items.contains(QStringLiteral("Tessivar Meter Via USB  ID: 1207")));
+    EXPECT_EQ(items[3], QStringLiteral("Find Meters...   F5"));
     EXPECT_TRUE(frame.findChild<QAction*>("findMeters")->isEnabled());
 }
