@@ -2,6 +2,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -56,6 +60,26 @@ int ParseArguments(int argc, char** argv, Options& options)
     return -1;
 }
 
+// SIGINT and SIGTERM end the program as closing its window does, so the simulated meters and
+// their port directory are removed: the handler only writes a byte the event loop reads.
+int g_quitPipe[2] = {-1, -1};
+
+void OnQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_quitPipe[1], &byte, 1);
+}
+
+void QuitOnSignals(QApplication& app)
+{
+    if (::pipe(g_quitPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QApplication::quit);
+    std::signal(SIGINT, OnQuitSignal);
+    std::signal(SIGTERM, OnQuitSignal);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,6 +93,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setOrganizationName(QStringLiteral("Corvane by Veltrane Instrument Ltd."));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    QuitOnSignals(app);
 
     CMainFrame frame;
     // Without a window manager (a bare X server) maximising does nothing: fill the screen first.
