@@ -2,6 +2,8 @@
 // texts of the page header.
 #include <gtest/gtest.h>
 
+#include "ScratchFiles.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,30 +27,11 @@ const std::u16string kFileTypeError =
     u"File can only be saved with '.rpx' extension. To creat a file in a different format, "
     u"please try 'File->Export As' from the File menu. ";
 
-std::vector<uint8_t> ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Entries(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class DocTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("corvane_doc_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestFolder("corvane_doc_");
     }
     void TearDown() override { fs::remove_all(dir); }
 
