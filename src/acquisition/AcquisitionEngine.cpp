@@ -2,6 +2,7 @@
 // starting and resetting a run, stopping and aborting, cycle processing and the label rule.
 #include "acquisition/AcquisitionEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -30,14 +31,36 @@ AcquisitionEngine::AcquisitionEngine(CCorvaneDoc& doc, EngineHost& host, Dialogs
 
 AcquisitionEngine::~AcquisitionEngine() = default;
 
+namespace {
+
+// The longest period a protocol entry can have (a period read from a file is clamped to it).
+constexpr double kLongestPeriodMs = 2147483647.0;
+
+// A period as a number of milliseconds the arithmetic below can take: no NaN, no infinity,
+// nothing negative, nothing above the longest period.
+double BoundedPeriod(double periodMs)
+{
+    if (!(periodMs > 0.0))
+        return 0.0; // NaN, zero and negative periods
+    return periodMs > kLongestPeriodMs ? kLongestPeriodMs : periodMs;
+}
+
+} // namespace
+
+int64_t AcquisitionEngine::PeriodMs(double periodMs)
+{
+    return static_cast<int64_t>(BoundedPeriod(periodMs));
+}
+
 int64_t AcquisitionEngine::ReplyTimeoutMs(double periodMs)
 {
-    return 2 * (static_cast<int64_t>(std::trunc(1.5 * periodMs)) + 1000);
+    // 64-bit: twice one and a half times the longest period does not fit in 32 bits.
+    return 2 * (static_cast<int64_t>(std::trunc(1.5 * BoundedPeriod(periodMs))) + 1000);
 }
 
 int64_t AcquisitionEngine::ProgressTickMs(double periodMs)
 {
-    return static_cast<int64_t>(periodMs) < 500 ? 25 : 50;
+    return PeriodMs(periodMs) < 500 ? 25 : 50;
 }
 
 int AcquisitionEngine::ResolutionExponentFor(int64_t sensorKind)
@@ -156,6 +179,13 @@ int64_t AcquisitionEngine::HandleMessage(Message& message)
 
 void AcquisitionEngine::OnScanState(int64_t boardState, const MeterInfoList* list)
 {
+    if (state_.runActive) {
+        // A rescan ends the run; its readings are corrected as when a request times out. The
+        // reply still outstanding (or its time-out) resets the engine.
+        state_.runActive = 0;
+        state_.stopRequested = 1;
+        ProcessAbortedCycle();
+    }
     state_.meterIndex = kNoMeter;
     state_.sequencer.engineState = kEngineIdle;
     if (doc_.meterName == u"Manual Entry") {
@@ -219,6 +249,8 @@ void AcquisitionEngine::OnDestroy()
 {
     if (state_.runActive)
         AbortAcquisition();
+    else
+        ProcessKeptCycle();
 }
 
 void AcquisitionEngine::StartMeasurement()
@@ -302,17 +334,21 @@ void AcquisitionEngine::StartRun()
             sampleIterations += entry.iterations;
     state_.idPerRecordPossible = sampleIterations > 1 ? 1 : 0;
     int64_t first = -1;
-    if (doc_.protocol.front().code >= 200) {
+    // A run resumed after the pause for repeats goes on at its step with its blank.
+    if (state_.freshStart && doc_.protocol.front().code >= 200) {
         state_.extraBlankPending = 1;
         ++seq.iterationsLeft;
         ++seq.cyclesLeft;
         first = 100;
     }
+    const uint64_t resetsBefore = resetCount_;
     if (PromptBeforeCommand(first)) {
         seq.engineState = kEngineMeasuring;
         state_.runActive = 1;
         state_.stopRequested = 0;
     } else {
+        if (resetCount_ != resetsBefore)
+            return; // stopped while the first prompt was open
         ResetEngine();
     }
     buttons_.stop.visible = true;
@@ -323,8 +359,11 @@ void AcquisitionEngine::StartRun()
 void AcquisitionEngine::ResetEngine()
 {
     Sequencer& seq = state_.sequencer;
+    ++resetCount_;
     state_.driftWarningsEnabled = 1;
     state_.runActive = 0;
+    // A blank inserted before a declined first prompt must not swallow a later run's reading.
+    state_.extraBlankPending = 0;
     seq.engineState = kEngineIdle;
     state_.previousSequencer.engineState = kEngineIdle;
     if (state_.freshStart) {
@@ -371,11 +410,58 @@ void AcquisitionEngine::AbortAcquisition()
     state_.stopRequested = 1;
     host_.KillTimer(kProgressTimer);
     host_.KillTimer(kReplyTimer);
-    if (!state_.pendingList.empty()) {
-        state_.pendingList.back().entryState = -1;
-        ProcessCycle();
-    }
+    ProcessAbortedCycle();
     ResetEngine();
+}
+
+void AcquisitionEngine::ProcessAbortedCycle()
+{
+    if (state_.pendingList.empty())
+        return;
+    state_.pendingList.back().entryState = -1;
+    ProcessCycle();
+}
+
+bool AcquisitionEngine::HasKeptCycle() const
+{
+    return !state_.runActive && !state_.freshStart &&
+           std::any_of(state_.pendingList.begin(), state_.pendingList.end(),
+                       [](const CMeasurement& m) { return IsSampleLike(m.protocolCode); });
+}
+
+void AcquisitionEngine::ProcessKeptCycle()
+{
+    if (!HasKeptCycle())
+        return;
+    // The run paused for repeats will not be resumed: its cycle is corrected as it stands and
+    // the next run starts at the beginning of the protocol.
+    ProcessCycle();
+    state_.pendingList.clear();
+    state_.freshStart = 1;
+    state_.namingMode = kNamingNormal;
+    ApplyLabelRule();
+}
+
+void AcquisitionEngine::RefreshLastFromStore()
+{
+    // The corrections gave the cycle's records their final names and values; a repeat or the
+    // previous-measurement line must see those, not the copies taken while recording. The
+    // last sample keeps its position, which is the base of the position walk.
+    CMeasurement stored;
+    CMeasurement& last = state_.lastRecord;
+    if (!LastRecordIsBlank() && last.measurementId > 0 && doc_.store.Lookup(last.measurementId, stored)) {
+        stored.protocolCode = last.protocolCode;
+        last = stored;
+    }
+    CMeasurement& sample = state_.lastSample;
+    if (sample.measurementId > 0 && doc_.store.Lookup(sample.measurementId, stored)) {
+        stored.protocolCode = sample.protocolCode;
+        stored.x = sample.x;
+        stored.y = sample.y;
+        stored.z = sample.z;
+        stored.gridIndex = sample.gridIndex;
+        sample = stored;
+    }
 }
 
 void AcquisitionEngine::ProcessCycle()
@@ -398,4 +484,18 @@ void AcquisitionEngine::ProcessCycle()
     state_.pendingList.clear();
     if (closingBlank)
         state_.pendingList.push_back(*closingBlank);
+    RefreshLastFromStore();
+}
+
+void AcquisitionEngine::DropFromCycle(const std::vector<int64_t>& ids)
+{
+    std::erase_if(state_.pendingList, [&](const CMeasurement& m) {
+        return IsSampleLike(m.protocolCode) &&
+               std::find(ids.begin(), ids.end(), m.measurementId) != ids.end();
+    });
+}
+
+void AcquisitionEngine::DropAllSamplesFromCycle()
+{
+    std::erase_if(state_.pendingList, [](const CMeasurement& m) { return IsSampleLike(m.protocolCode); });
 }

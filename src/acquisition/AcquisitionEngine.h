@@ -22,6 +22,10 @@ struct Message;
 struct MeasureRequest;
 struct structCommand;
 
+// The message that stops a run when the store has no free id left.
+extern const char16_t* const kStoreFullText;
+extern const char16_t* const kStoreFullCaption;
+
 // Bits answered by AdvanceProtocol.
 inline constexpr int kCycleWrapped = 1;
 inline constexpr int kProgramDone = 2;
@@ -80,11 +84,20 @@ public:
     void ResetEngine();
     bool PromptBeforeCommand(int64_t code);
     void IssueCommand(int64_t code, const structCommand& entry);
-    void RecordReading(const MeasureRequest& request);
+    // False when the store is full and the reading could not be stored (a message was shown).
+    bool RecordReading(const MeasureRequest& request);
     int AdvanceProtocol();
     void StopMeasurement();
     void AbortAcquisition();
     void ProcessCycle();
+    // A cycle kept by the pause for repeats that will not be resumed (the view closes, the
+    // command-line run ends): its readings are corrected as they stand.
+    bool HasKeptCycle() const;
+    void ProcessKeptCycle();
+    // Records deleted by the user leave the current cycle: the corrections neither ask about
+    // them nor write them back, and a later reading that reuses an id is not mistaken for one.
+    void DropFromCycle(const std::vector<int64_t>& ids);
+    void DropAllSamplesFromCycle();
     // Start button label and single-cycle button from meterIndex and meterInfo.
     void ApplyLabelRule();
 
@@ -104,6 +117,9 @@ public:
     int AskTextQuestion(const std::u16string& question, std::u16string& answer);
 
     // ---- Rules of the engine as pure functions.
+    // A protocol entry's period in whole milliseconds (0 for NaN or negative periods, at most
+    // 2^31 - 1).
+    static int64_t PeriodMs(double periodMs);
     // Reply time-out: 2 x (integer part of 1.5 x period + 1000) ms.
     static int64_t ReplyTimeoutMs(double periodMs);
     // Progress tick: 25 ms when the period (as an integer) is below 500 ms, else 50 ms.
@@ -121,6 +137,11 @@ private:
     void NewCycleBegins();
     void ShowReplyTimeout();
     void MoveNamingModeForRepeat();
+    // "Repeat" is offered only when the step it takes again produced the last record.
+    bool RepeatPossible() const;
+    // The abort path's processing: the last reading is excluded, the others are corrected.
+    void ProcessAbortedCycle();
+    void RefreshLastFromStore();
 
     CCorvaneDoc& doc_;
     EngineHost& host_;
@@ -130,4 +151,6 @@ private:
     EngineState state_;
     ButtonModel buttons_;
     int64_t stabilisingStepMs_ = 100;
+    // Counts resets, so that a prompt can tell that Stop ended the run while it was open.
+    uint64_t resetCount_ = 0;
 };

@@ -4,10 +4,14 @@
 #include <cstdlib>
 
 #include "acquisition/Corrections.h"
+#include "acquisition/ReadingUnit.h"
 #include "meters/MeasureRequest.h"
 #include "runtime/Dialogs.h"
 
-ContainerMeasurement::ContainerMeasurement(Dialogs& dialogs) : dialogs_(dialogs) {}
+ContainerMeasurement::ContainerMeasurement(Dialogs& dialogs, int64_t meterFamily)
+    : dialogs_(dialogs), meterFamily_(meterFamily)
+{
+}
 
 ContainerMeasurement::~ContainerMeasurement() = default;
 
@@ -98,7 +102,8 @@ ContainerMeasurement::Action ContainerMeasurement::OnReply(std::unique_ptr<Measu
         dialogs_.MessageBox(u"The predefined drift limit has been exceeded.\nThe measurements "
                             u"might not be reliable.",
                             u"DRIFT WARNING!", MB_ICONWARNING, MB_OK);
-    value_ = CGreat(container_.rawValue).Add(drift).Divide(CGreat(kSiFactor));
+    // The container's susceptibility is always a susceptibility (quantity 1).
+    value_ = CGreat(container_.rawValue).Add(drift).Divide(ReadingUnitFor(meterFamily_, 1).factor);
     hasValue_ = true;
     display_.valueText = value_.FormatFull();
     return Abandon();

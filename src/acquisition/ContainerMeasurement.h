@@ -38,10 +38,9 @@ public:
 
     static constexpr int kProgressMax = 305;
     static constexpr int64_t kBlankDurationMs = 10000;
-    // Readings of every meter family are turned into SI with this factor.
-    static constexpr double kSiFactor = 1.5121357037e-4;
-
-    explicit ContainerMeasurement(Dialogs& dialogs);
+    // The wizard's meter family decides the unit of its readings, as it does for the engine
+    // (an Ozzel meter reads in SI already).
+    ContainerMeasurement(Dialogs& dialogs, int64_t meterFamily);
     ~ContainerMeasurement();
     ContainerMeasurement(const ContainerMeasurement&) = delete;
     ContainerMeasurement& operator=(const ContainerMeasurement&) = delete;
@@ -66,6 +65,7 @@ private:
     Action Abandon();
 
     Dialogs& dialogs_;
+    int64_t meterFamily_;
     Step step_ = Step::Idle;
     Display display_;
     std::unique_ptr<MeasureRequest> request_;

@@ -199,6 +199,8 @@ CMeasurement FdRecord(const CMeasurement& lf, const CMeasurement& hf)
     CMeasurement fd;
     fd.SetRawValue(value, lf.quantity, lf.unit, 0);
     fd.protocolCode = lf.protocolCode;
+    // The sensor that took the pair; without it the record would never be valid.
+    fd.sensor = lf.measurementId != -1 ? lf.sensor : hf.sensor;
     fd.sampleId = name;
     fd.timestamp = FdTimestamp(lf.timestamp, hf.timestamp);
     fd.isValid = fd.CheckValid();
@@ -274,18 +276,49 @@ void Corrections::ShowMissingBlankError()
     state_.driftWarningsEnabled = 0;
 }
 
+bool Corrections::LiveSample(std::size_t index, CMeasurement& stored) const
+{
+    const std::vector<CMeasurement>& list = state_.pendingList;
+    const int64_t id = list[index].measurementId;
+    if (id <= 0 || !doc_.store.Lookup(id, stored))
+        return false; // deleted while the cycle ran
+    // A later reading that reuses the id of a deleted one is the record the store holds now.
+    for (std::size_t j = index + 1; j < list.size(); ++j)
+        if (list[j].measurementId == id && IsSampleLike(list[j].protocolCode))
+            return false;
+    return true;
+}
+
+void Corrections::ApplyFinalName(CMeasurement& record)
+{
+    // A name the user typed into the table while the cycle ran is theirs to keep.
+    if (!IsTemporaryName(record.sampleId))
+        return;
+    if (doc_.reportFamily == kDriftCheckFamily) {
+        ++state_.driftCounter;
+        record.sampleId = state_.baseName + u"_" + FourDigits(state_.driftCounter);
+    } else {
+        record.sampleId = FinalName(record.sampleId);
+    }
+}
+
 CMeasurement Corrections::CorrectCycle()
 {
-    std::vector<CMeasurement>& list = state_.pendingList;
+    // The cycle's list holds the blanks and, for samples, the id and the engine's marks; the
+    // samples themselves are read from the store, which the user may edit during the cycle.
+    const std::vector<CMeasurement>& list = state_.pendingList;
     CMeasurement closingBlank = EmptyRecord();
     for (std::size_t i = 0; i < list.size(); ++i) {
-        CMeasurement& sample = list[i];
-        if (!IsSampleLike(sample.protocolCode))
+        const CMeasurement& mark = list[i];
+        if (!IsSampleLike(mark.protocolCode))
             continue;
-        if (sample.entryState == -1)
+        if (mark.entryState == -1)
             break; // the reading of an aborted request and everything after it stay as taken
         const BlankPair blanks = FindBlanks(list, i);
         closingBlank = blanks.next;
+        CMeasurement sample;
+        if (!LiveSample(i, sample))
+            continue;
         if (doc_.driftCorrection && state_.driftWarningsEnabled && !blanks.BothFound())
             ShowMissingBlankError();
         CGreat drift(0);
@@ -293,12 +326,7 @@ CMeasurement Corrections::CorrectCycle()
             drift = DriftAt(blanks.previous, blanks.next, sample);
         sample.SetCorrectionOffset(drift.Add(doc_.containerSusceptibility));
         ApplySpecific(sample);
-        if (doc_.reportFamily == kDriftCheckFamily) {
-            ++state_.driftCounter;
-            sample.sampleId = state_.baseName + u"_" + FourDigits(state_.driftCounter);
-        } else {
-            sample.sampleId = FinalName(sample.sampleId);
-        }
+        ApplyFinalName(sample);
         doc_.store.UpdateRecord(sample, sample.measurementId);
         doc_.SetModified(true);
     }

@@ -93,6 +93,11 @@ public:
 
 private:
     void ShowMissingBlankError();
+    // The stored record of the sample at list[index]; false when it was deleted during the
+    // cycle or a later reading of the list reuses its id.
+    bool LiveSample(std::size_t index, CMeasurement& stored) const;
+    // The final name, given only while the record still carries its temporary name.
+    void ApplyFinalName(CMeasurement& record);
 
     CCorvaneDoc& doc_;
     EngineState& state_;

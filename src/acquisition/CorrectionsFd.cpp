@@ -11,18 +11,42 @@ namespace
 
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
+// The partner names this reading in return: a deleted partner's id reused by a new reading
+// does not make that reading a partner.
 std::size_t FindPartner(const std::vector<CMeasurement>& list, std::size_t self)
 {
     for (std::size_t j = 0; j < list.size(); ++j)
-        if (j != self && list[j].measurementId == list[self].partnerId && IsSampleLike(list[j].protocolCode))
+        if (j != self && list[j].measurementId == list[self].partnerId &&
+            list[j].partnerId == list[self].measurementId && IsSampleLike(list[j].protocolCode))
             return j;
     return kNotFound;
+}
+
+// Removes a corrected record and adds it again at the end of the store's id order, keeping
+// its selection; answers the record as stored under its new id (id -1 when it could not be
+// added).
+CMeasurement ReAdd(CCorvaneDoc& doc, const CMeasurement& record)
+{
+    CMeasurementStore& store = doc.store;
+    store.RemoveRecord(record.measurementId);
+    doc.SetModified(true);
+    const int64_t id = store.AddRecord(record);
+    CMeasurement stored = EmptyRecord();
+    if (!store.Lookup(id, stored))
+        return stored;
+    if (record.selected) {
+        stored.selected = true;
+        store.UpdateRecord(stored, id);
+    }
+    return stored;
 }
 
 } // namespace
 
 CMeasurement Corrections::CorrectCycleFd()
 {
+    // Samples are read from the store by the ids the cycle's list keeps, with the engine's marks
+    // (frequency and partner) from the list: a record deleted during the cycle stays deleted.
     std::vector<CMeasurement>& list = state_.pendingList;
     CMeasurement closingBlank = EmptyRecord();
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -32,15 +56,22 @@ CMeasurement Corrections::CorrectCycleFd()
         }
         if (list[i].measurementId == -1 || list[i].partnerId == -1)
             continue;
-        const CMeasurement self = list[i];
+        const CMeasurement mark = list[i];
+        CMeasurement self;
+        if (!LiveSample(i, self))
+            continue;
         const std::size_t p = FindPartner(list, i);
-        // A partner taken in an earlier cycle is no longer here: its copy stays empty.
-        const CMeasurement partner = p == kNotFound ? EmptyRecord() : list[p];
+        // A partner taken in an earlier cycle is no longer in the list: its copy stays empty
+        // and the FD record says so. A partner deleted during the cycle ends the pair: the
+        // remaining reading is corrected alone and gets no FD record.
+        CMeasurement partner = EmptyRecord();
+        const bool partnerListed = p != kNotFound;
+        const bool partnerStored = partnerListed && LiveSample(p, partner);
         CGreat selfDrift(0);
         CGreat partnerDrift(0);
         bool blanksFound = false;
-        if (p != kNotFound) {
-            if (doc_.driftCorrection) {
+        if (partnerListed) {
+            if (doc_.driftCorrection && partnerStored) {
                 const BlankPair partnerBlanks = FindBlanks(list, p);
                 partnerDrift = DriftAt(partnerBlanks.previous, partnerBlanks.next, self);
                 blanksFound = partnerBlanks.BothFound();
@@ -53,10 +84,26 @@ CMeasurement Corrections::CorrectCycleFd()
             if (p < i)
                 --i;
         }
+        if (partnerListed && !partnerStored) {
+            if (doc_.driftCorrection) {
+                const BlankPair selfBlanks = FindBlanks(list, i);
+                selfDrift = DriftAt(selfBlanks.previous, selfBlanks.next, self);
+                blanksFound = selfBlanks.BothFound();
+            }
+            if (doc_.driftCorrection && state_.driftWarningsEnabled && !blanksFound)
+                ShowMissingBlankError();
+            self.partnerId = -1;
+            self.SetCorrectionOffset(CGreat(selfDrift).Add(doc_.containerSusceptibility));
+            ApplySpecific(self);
+            doc_.store.UpdateRecord(self, self.measurementId);
+            doc_.SetModified(true);
+            list[i].partnerId = -1;
+            continue;
+        }
         if (doc_.driftCorrection && state_.driftWarningsEnabled && !blanksFound)
             ShowMissingBlankError();
 
-        const bool selfIsHf = self.frequency == 2;
+        const bool selfIsHf = mark.frequency == 2;
         CMeasurement lf = selfIsHf ? partner : self;
         CMeasurement hf = selfIsHf ? self : partner;
         const CGreat& lfDrift = selfIsHf ? partnerDrift : selfDrift;
@@ -68,22 +115,11 @@ CMeasurement Corrections::CorrectCycleFd()
 
         // High frequency first: both records get new ids at the end of the store.
         CMeasurementStore& store = doc_.store;
-        if (hf.measurementId != -1) {
-            store.RemoveRecord(hf.measurementId);
-            doc_.SetModified(true);
-            const int64_t id = store.AddRecord(hf);
-            doc_.SetModified(true);
-            if (!store.Lookup(id, hf))
-                hf.measurementId = -1;
-        }
+        if (hf.measurementId != -1)
+            hf = ReAdd(doc_, hf);
         if (lf.measurementId != -1) {
             lf.partnerId = hf.measurementId;
-            store.RemoveRecord(lf.measurementId);
-            doc_.SetModified(true);
-            const int64_t id = store.AddRecord(lf);
-            doc_.SetModified(true);
-            if (!store.Lookup(id, lf))
-                lf.measurementId = -1;
+            lf = ReAdd(doc_, lf);
             hf.partnerId = lf.measurementId;
             if (store.ReplaceRecord(1000, hf, hf.measurementId) == 0) {
                 doc_.SetModified(true);
@@ -92,8 +128,10 @@ CMeasurement Corrections::CorrectCycleFd()
         }
         store.AddRecord(FdRecord(lf, hf));
         doc_.SetModified(true);
-        // The cycle's copy follows the record to its new id.
+        // The cycle's entry follows the record to its new id.
         list[i] = selfIsHf ? hf : lf;
+        list[i].frequency = mark.frequency;
+        list[i].protocolCode = mark.protocolCode;
     }
     return closingBlank;
 }

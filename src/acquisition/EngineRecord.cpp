@@ -1,28 +1,27 @@
 // Turning a meter's reply into a record: relative to the last blank, in the report's unit,
 // named, positioned and stored.
 #include "acquisition/AcquisitionEngine.h"
+#include "acquisition/ReadingUnit.h"
 #include "acquisition/EngineRules.h"
 #include "meters/MeasureRequest.h"
 #include "report/CorvaneDoc.h"
+#include "runtime/Dialogs.h"
 
-void AcquisitionEngine::RecordReading(const MeasureRequest& request)
+const char16_t* const kStoreFullText =
+    u"The report holds as many measurements as it can store. The last reading could not be "
+    u"recorded and the run has been stopped. Save the report and continue in a new one.";
+const char16_t* const kStoreFullCaption = u"REPORT FULL";
+
+bool AcquisitionEngine::RecordReading(const MeasureRequest& request)
 {
     if (request.command == MeasureRequest::kDelay || request.measurements.empty())
-        return;
+        return true;
     Sequencer& seq = state_.sequencer;
     CMeasurement record = request.measurements.back();
 
-    CGreat factor(1);
-    int64_t unit = 0;
-    if (state_.meterInfo.family != 1) {
-        if (physicalQuantity == 1) {
-            factor = CGreat(1.5121357037e-4);
-        } else if (physicalQuantity == 2) {
-            unit = 3;
-        } else {
-            unit = -1;
-        }
-    }
+    const ReadingUnit unitRule = ReadingUnitFor(state_.meterInfo.family, physicalQuantity);
+    const CGreat factor = unitRule.factor;
+    const int64_t unit = unitRule.unit;
     const bool blank = request.command >= 100 && request.command <= 199;
     const CGreat reading = record.rawValue;
 
@@ -44,10 +43,21 @@ void AcquisitionEngine::RecordReading(const MeasureRequest& request)
             rules_->NameRecord(record);
         if (state_.namingMode & (kNamingRepeatFirst | kNamingRepeatMore))
             record.repeatOf = state_.lastRecord.repeatOf;
-        if (rules_)
+        if (stored && rules_) {
             rules_->NextPosition(record);
+        } else if (!stored) {
+            // A refused reading takes no step of the depth or grid walk: it stays where the
+            // last sample was.
+            record.SetXY(state_.lastSample.x, state_.lastSample.y);
+            record.SetDepth(state_.lastSample.z);
+            record.gridIndex = state_.lastSample.gridIndex;
+        }
         if (stored) {
             record.measurementId = doc_.store.AddRecord(record);
+            if (record.measurementId == CMeasurementStore::kNoFreeId) {
+                dialogs_.MessageBox(kStoreFullText, kStoreFullCaption, MB_ICONERROR, MB_OK);
+                return false;
+            }
             doc_.SetModified(true);
             if (state_.namingMode != kNamingNormal && !LastRecordIsBlank() && rules_) {
                 rules_->JoinGroup(record);
@@ -64,4 +74,5 @@ void AcquisitionEngine::RecordReading(const MeasureRequest& request)
         seq.lastBlankReading = reading;
     if (observer_.reading)
         observer_.reading(record, stored);
+    return true;
 }

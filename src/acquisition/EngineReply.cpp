@@ -17,6 +17,7 @@ bool AcquisitionEngine::PromptBeforeCommand(int64_t code)
     const Protocol& protocol = doc_.protocol;
     if (seq.commandIndex < 0 || seq.commandIndex >= static_cast<int64_t>(protocol.size()))
         return false;
+    const uint64_t resetsBefore = resetCount_;
     structCommand entry = protocol[static_cast<size_t>(seq.commandIndex)];
     int64_t command = code == -1 ? entry.code : code;
     bool ok = false;
@@ -25,7 +26,12 @@ bool AcquisitionEngine::PromptBeforeCommand(int64_t code)
         if (ok)
             host_.WaitMeterSettled(state_.meterIndex);
     } else {
-        const int r = StepPrompt(command, entry);
+        int r = StepPrompt(command, entry);
+        if (r == kPromptRepeat && !RepeatPossible()) {
+            // Nothing to take again: the reading goes on under its temporary name.
+            state_.namingMode = kNamingNormal;
+            r = kPromptNext;
+        }
         if (r == kPromptNext || r == kPromptCancel) {
             ok = r == kPromptNext;
             if (state_.lastRecord.repeatOf > 0 && rules_ && rules_->GroupsHaveMembers() &&
@@ -47,6 +53,8 @@ bool AcquisitionEngine::PromptBeforeCommand(int64_t code)
             ok = true;
         }
     }
+    if (resetCount_ != resetsBefore)
+        return false; // Stop was pressed while the prompt was open: the run has ended
     if (state_.namingMode & kNamingPaused) {
         state_.namingMode = kNamingNormal;
     } else if (!ok && doc_.driftCorrection && !doc_.store.IsEmpty() &&
@@ -72,7 +80,7 @@ void AcquisitionEngine::IssueCommand(int64_t code, const structCommand& entry)
     auto request = std::make_unique<MeasureRequest>();
     request->requester = host_.ViewWindow();
     request->measurements.clear();
-    request->durationMs = static_cast<int64_t>(entry.period);
+    request->durationMs = PeriodMs(entry.period);
     request->repeatCount = 1;
     request->auxA = 0;
     request->auxB = 26;
@@ -144,9 +152,26 @@ int AcquisitionEngine::AdvanceProtocol()
     } else if (bits & (kNextCommand | kCycleWrapped)) {
         const structCommand& entry = protocol[static_cast<size_t>(seq.commandIndex)];
         seq.iterationsLeft = entry.iterations;
-        seq.plannedTime += static_cast<int64_t>(entry.period);
+        seq.plannedTime += PeriodMs(entry.period);
     }
     return bits;
+}
+
+bool AcquisitionEngine::RepeatPossible() const
+{
+    // The step that "Repeat" takes again must be the one that produced the last record: not a
+    // delay after it, nor the sample step behind the blank inserted before a sample-first
+    // protocol.
+    if (!LastRecordExists())
+        return false;
+    const Sequencer& previous = state_.previousSequencer;
+    const Protocol& protocol = doc_.protocol;
+    if (previous.commandIndex < 0 || previous.commandIndex >= static_cast<int64_t>(protocol.size()))
+        return false;
+    const int64_t code = protocol[static_cast<size_t>(previous.commandIndex)].code;
+    if (code == 99)
+        return false;
+    return IsBlankLike(code) == LastRecordIsBlank();
 }
 
 void AcquisitionEngine::NewCycleBegins()
@@ -191,6 +216,8 @@ void AcquisitionEngine::OnMeterReply(int64_t status, std::unique_ptr<MeasureRequ
         }
         state_.stopRequested = 1;
         seq.engineState = kEngineStopping;
+        // The readings taken so far are corrected, as when a request times out.
+        ProcessAbortedCycle();
         ResetEngine();
         return;
     }
@@ -198,13 +225,15 @@ void AcquisitionEngine::OnMeterReply(int64_t status, std::unique_ptr<MeasureRequ
         ResetEngine();
         return;
     }
-    RecordReading(*request);
+    const bool recorded = RecordReading(*request);
     host_.Repaint(RepaintArea::TableAndGraph);
     const int64_t previousState = state_.previousSequencer.engineState;
     state_.previousSequencer = seq;
     const int64_t cyclesBefore = seq.cyclesLeft;
     const int bits = AdvanceProtocol();
-    if (seq.cyclesLeft != cyclesBefore && seq.cyclesLeft != 0)
+    // Only a wrap of the protocol begins a cycle; the blank inserted before a sample-first
+    // protocol also takes one off cyclesLeft but begins nothing.
+    if ((bits & kCycleWrapped) && seq.cyclesLeft != cyclesBefore && seq.cyclesLeft != 0)
         NewCycleBegins();
     if (seq.engineState == kEngineFinished || previousState == kEngineFinished) {
         if (!doc_.driftCorrection || LastRecordIsBlank()) {
@@ -224,7 +253,7 @@ void AcquisitionEngine::OnMeterReply(int64_t status, std::unique_ptr<MeasureRequ
             seq.engineState = kEngineMeasuring;
             seq.commandIndex = static_cast<int64_t>(doc_.protocol.size()) - 1;
             seq.iterationsLeft = last.iterations;
-            seq.plannedTime += static_cast<int64_t>(last.period);
+            seq.plannedTime += PeriodMs(last.period);
             if (seq.cyclesLeft != 0)
                 state_.previousSequencer.engineState = kEngineMeasuring;
         }
@@ -233,6 +262,8 @@ void AcquisitionEngine::OnMeterReply(int64_t status, std::unique_ptr<MeasureRequ
         ShowHardwareMessage(ConnectionErrorText(0));
         seq.engineState = kEngineStopping;
     }
+    if (!recorded)
+        seq.engineState = kEngineStopping; // the store is full
     state_.stopRequested = seq.engineState == kEngineStopping ? 1 : 0;
     request.reset();
     ContinueAfterReply(bits);
@@ -253,7 +284,7 @@ void AcquisitionEngine::ContinueAfterReply(int bits)
             state_.gridRestart = 1;
         host_.Repaint(RepaintArea::Whole);
         return;
-    case kEngineMeasuring:
+    case kEngineMeasuring: {
         if (bits & (kCycleWrapped | kProgramDone)) {
             state_.freshStart = 1;
             if (!state_.pendingList.empty())
@@ -265,7 +296,10 @@ void AcquisitionEngine::ContinueAfterReply(int bits)
         if (bits & kProgramDone)
             return;
         seq.engineState = kEnginePrompting;
+        const uint64_t resetsBefore = resetCount_;
         if (!PromptBeforeCommand(-1)) {
+            if (resetCount_ != resetsBefore)
+                return; // stopped during the prompt; the stop processed the cycle
             if (state_.pendingList.size() > 1 && state_.freshStart)
                 ProcessCycle();
             ResetEngine();
@@ -275,6 +309,7 @@ void AcquisitionEngine::ContinueAfterReply(int bits)
         if ((state_.namingMode & kNamingRepeatFirst) && !LastRecordIsBlank() && rules_)
             rules_->StartGroup();
         return;
+    }
     default:
         ResetEngine();
         return;

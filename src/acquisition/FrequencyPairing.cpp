@@ -14,7 +14,8 @@ bool AcquisitionEngine::PairFrequency(CMeasurement& record)
     const std::u16string suffix = low ? u"(LF)" : u"(HF)";
     const std::u16string otherSuffix = low ? u"(HF)" : u"(LF)";
     record.frequency = frequency;
-    if (low && record.rawValue.IsZero())
+    // A reading equal to its blank is a zero with an exponent: the value, not the form, counts.
+    if (low && record.rawValue.mantissa == 0.0)
         dialogs_.MessageBox(u"Susceptibility at low frequency was zero. The program cannot compute "
                             u"the frequency dependence. Repeat this measurement",
                             u"Warning!", MB_ICONWARNING, MB_OK);

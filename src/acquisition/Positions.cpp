@@ -135,7 +135,9 @@ bool NextGridPosition(const CCorvaneDoc& doc, EngineState& state, CMeasurement& 
 void NextPosition(const CCorvaneDoc& doc, EngineState& state, CMeasurement& record)
 {
     if (doc.autoDepth) {
-        const CGreat depth = record.repeatOf > 0 ? state.lastSample.z : NextDepth(doc, state);
+        // A repeat stays at the depth of the reading it repeats (the last record); the last
+        // sample's depth may already have gone back to the start for a new cycle.
+        const CGreat depth = record.repeatOf > 0 ? state.lastRecord.z : NextDepth(doc, state);
         record.SetDepth(depth);
         if (doc.depthInterruption && DepthLimitReached(doc, depth))
             state.engineState() = kEngineFinished;

@@ -105,7 +105,8 @@ int AcquisitionEngine::StepPrompt(int64_t code, const structCommand& entry)
         if (ask)
             state_.askIdNext = 1;
         host_.BringToFront();
-        const int r = BlankPrompt(doc_.reportFamily, state_.askIdNext != 0, seq.currentCommand != -1);
+        const int r = BlankPrompt(doc_.reportFamily, state_.askIdNext != 0,
+                                  seq.currentCommand != -1 && RepeatPossible());
         if (r == kPromptNext || r == kPromptCancel)
             state_.namingMode = kNamingNormal;
         else if (r == kPromptRepeat)
@@ -200,7 +201,7 @@ int AcquisitionEngine::BlankPrompt(int64_t family, bool askId, bool repeatAllowe
 int AcquisitionEngine::SamplePrompt(const std::u16string& text, bool askId)
 {
     const bool repeatAllowed = LastRecordExists() && doc_.reportFamily != 0 &&
-                               doc_.reportFamily != 4 && !doc_.fdCalculation;
+                               doc_.reportFamily != 4 && !doc_.fdCalculation && RepeatPossible();
     if (!askId) {
         NextMeasRepeatPrompt prompt;
         prompt.message = text;

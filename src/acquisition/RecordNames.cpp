@@ -148,13 +148,23 @@ void NameRecord(const EngineState& state, const CMeasurementStore& store, CMeasu
         record.sampleId = RepeatBaseName(state.lastRecord.sampleId);
 }
 
+namespace
+{
+constexpr std::u16string_view kTemporaryPrefix = u"Temp~";
+}
+
+bool IsTemporaryName(const std::u16string& name)
+{
+    return name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) == 0;
+}
+
 std::u16string FinalName(const std::u16string& name)
 {
     // Only names made by TemporaryName carry the prefix. A user's own name that merely
     // contains "Temp" or "~" (an LF/HF pair's name, a merged record) is kept whole instead of
     // losing its first five characters.
-    static constexpr std::u16string_view kPrefix = u"Temp~";
-    if (name.compare(0, kPrefix.size(), kPrefix) != 0)
+    static constexpr std::u16string_view kPrefix = kTemporaryPrefix;
+    if (!IsTemporaryName(name))
         return name;
     const std::u16string rest = name.substr(kPrefix.size());
     const size_t tilde = rest.find(u'~');

@@ -43,6 +43,8 @@ std::u16string RepeatBaseName(const std::u16string& name);
 // to its "*" (the repeat group then appends its member number).
 void NameRecord(const EngineState& state, const CMeasurementStore& store, CMeasurement& record);
 
+// The name still starts with the temporary prefix "Temp~".
+bool IsTemporaryName(const std::u16string& name);
 // The name without its temporary prefix: Temp~0005~Core gives Core, Temp~0005~ gives 0005.
 // Names that are not temporary names are kept whole.
 std::u16string FinalName(const std::u16string& name);

@@ -95,6 +95,8 @@ void MergeGroup(CCorvaneDoc& doc, EngineState& state, int64_t key, const std::ve
     doc.store.Lookup(keeper, first);
     const CGreat mean = sum.Divide(static_cast<int64_t>(stored.size()));
     first.SetRawValue(mean, first.quantity, first.unit, first.entryState);
+    // A corrected record keeps its correction: value = (raw + offset) x factor.
+    first.RecomputeValue();
     first.repeatOf = -1;
     doc.store.UpdateRecord(first, keeper);
     doc.SetModified(true);
@@ -111,10 +113,12 @@ void RemoveExtreme(CCorvaneDoc& doc, EngineState& state, int which, const std::v
 {
     int64_t chosen = -1;
     CGreat chosenRaw;
+    int64_t storedMembers = 0;
     for (const int64_t id : members) {
         const CMeasurement* record = doc.store.Lookup(id);
         if (!record)
             continue;
+        ++storedMembers;
         const bool better =
             which == kRemoveLargest ? record->rawValue.Greater(chosenRaw) : record->rawValue.Less(chosenRaw);
         if (chosen == -1 || better) {
@@ -122,6 +126,9 @@ void RemoveExtreme(CCorvaneDoc& doc, EngineState& state, int which, const std::v
             chosenRaw = record->rawValue;
         }
     }
+    // The only reading of a group is not an extreme of anything.
+    if (storedMembers < 2)
+        return;
     if (chosen != -1 && (which == kRemoveLargest || which == kRemoveSmallest))
         RemoveStored(doc, state, chosen);
 }
@@ -144,22 +151,22 @@ void StartGroup(CCorvaneDoc& doc, EngineState& state)
     const int64_t id = last.measurementId;
     if (!(state.namingMode & kNamingRepeatFirst) || IsBlankLike(last.protocolCode) || id <= 0)
         return;
-    last.repeatOf = id;
+    // The stored record is the truth: its name may be final already (its cycle was corrected)
+    // or edited by the user. A record deleted meanwhile starts no group.
+    CMeasurement stored;
+    if (!doc.store.Lookup(id, stored))
+        return;
     std::vector<int64_t>& group = state.repeatGroups[id];
     group.push_back(id);
-    if (last.sampleId.find(u'*') == std::u16string::npos)
-        last.sampleId = MemberName(last.sampleId, group.size());
-    // The stored record is written back with its own timestamp and value; lastRecord's raw
-    // value was set again after it was stored.
-    CMeasurement stored;
-    if (doc.store.Lookup(id, stored)) {
-        stored.repeatOf = last.repeatOf;
-        stored.sampleId = last.sampleId;
-        doc.store.UpdateRecord(stored, id);
-        doc.SetModified(true);
-        if (CMeasurement* pending = PendingCopy(state, id))
-            *pending = stored;
-    }
+    stored.repeatOf = id;
+    if (stored.sampleId.find(u'*') == std::u16string::npos)
+        stored.sampleId = MemberName(stored.sampleId, group.size());
+    doc.store.UpdateRecord(stored, id);
+    doc.SetModified(true);
+    last.repeatOf = id;
+    last.sampleId = stored.sampleId;
+    if (CMeasurement* pending = PendingCopy(state, id))
+        pending->repeatOf = id;
 }
 
 void JoinGroup(CCorvaneDoc& doc, EngineState& state, CMeasurement& record)
@@ -275,6 +282,9 @@ void CleanGroups(CCorvaneDoc& doc, EngineState& state)
 void RefreshLastRecords(const CCorvaneDoc& doc, EngineState& state)
 {
     for (CMeasurement* last : {&state.lastRecord, &state.lastSample}) {
+        // A blank is never stored; it stays the last record as it was.
+        if (IsBlankLike(last->protocolCode))
+            continue;
         if (doc.store.Lookup(last->measurementId, *last))
             continue;
         if (!doc.store.Lookup(doc.store.Count(), *last))

@@ -29,7 +29,12 @@ bool ViewCommands::DeleteSelected(TableCursor& cursor)
                                          MB_OKCANCEL) != IDOK)
         return false;
     CCorvaneDoc& doc = engine_.Doc();
+    std::vector<int64_t> selectedIds;
+    for (const int64_t id : doc.store.Ids())
+        if (const CMeasurement* record = doc.store.Lookup(id); record && record->selected)
+            selectedIds.push_back(id);
     const int64_t removed = doc.store.RemoveSelected();
+    engine_.DropFromCycle(selectedIds);
     doc.store.RebuildXYIndices();
     doc.store.RebuildGpsIndices();
     doc.SetModified(true);
@@ -55,6 +60,7 @@ bool ViewCommands::DeleteAll(TableCursor& cursor)
     CCorvaneDoc& doc = engine_.Doc();
     EngineState& state = engine_.State();
     doc.store.ClearAll();
+    engine_.DropAllSamplesFromCycle();
     doc.store.RebuildIndices();
     doc.store.RebuildXYIndices();
     doc.store.RebuildGpsIndices();
@@ -85,6 +91,7 @@ bool ViewCommands::DeletePointed(TableCursor& cursor)
     const int64_t row = cursor.pointedRow;
     const int64_t id = cursor.displayList[static_cast<size_t>(row)];
     doc.store.RemoveRecord(id);
+    engine_.DropFromCycle({id});
     doc.SetModified(true);
     cursor.displayList.erase(cursor.displayList.begin() + row);
     doc.store.RebuildIndices();
@@ -100,6 +107,13 @@ bool ViewCommands::DeletePointed(TableCursor& cursor)
     }
     engine_.RequestRepaint();
     return true;
+}
+
+bool ViewCommands::CutSelected(TableCursor& cursor, const std::function<void()>& copySelected)
+{
+    if (copySelected)
+        copySelected();
+    return DeleteSelected(cursor);
 }
 
 bool ViewCommands::DeleteKey(TableCursor& cursor)

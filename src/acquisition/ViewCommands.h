@@ -4,6 +4,7 @@
 // protocol and the position settings. The view keeps its table cursor in a TableCursor and
 // renders what these leave behind.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "report/Protocol.h"
@@ -27,6 +28,9 @@ public:
 
     // Button 1076 and the Delete key with several records selected; false when not confirmed.
     bool DeleteSelected(TableCursor& cursor);
+    // Cut (57635, 32813): `copySelected` puts the selected records on the clipboard, then they
+    // are deleted as DeleteSelected does, after its question.
+    bool CutSelected(TableCursor& cursor, const std::function<void()>& copySelected);
     // Button 1077.
     bool DeleteAll(TableCursor& cursor);
     // The Delete key on the pointed row.

@@ -40,7 +40,8 @@ const char* const kUsage =
     "  --answers FILE       answers to the run's questions, one a line (see below)\n"
     "  --auto PATTERN       confirm every prompt; a record name asked for is PATTERN (a '#' in\n"
     "                       it becomes 1, 2, ...); with --answers, the file answers first\n"
-    "  --cycles N           run N cycles instead of the report's number\n"
+    "  --cycles N           run N cycles instead of the report's number (the report keeps\n"
+    "                       its own)\n"
     "  --save               save the report in place when the run ends (atomically)\n"
     "  -o, --output OUT     save the report as OUT.rpx instead\n"
     "\n"
@@ -58,6 +59,8 @@ const char* const kUsage =
     "  cycle    <k> <records>             a cycle was corrected; its records follow:\n"
     "  record   <id> <name> <raw value> <corrected value>\n"
     "  saved    <path>\n"
+    "A run that pauses to resolve repeated measurements is not resumed: its readings are\n"
+    "corrected as they stand when it ends.\n"
     "Exit codes: 0 the run ended without a hardware or acquisition error, 1 otherwise (the\n"
     "report is still saved when asked), 2 bad usage.\n";
 
@@ -245,6 +248,8 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
         err << kCommand << ": " << path << ": the report is entered by hand (Manual Entry)\n";
         return 1;
     }
+    // --cycles changes this run only: the report keeps its own number of cycles.
+    const int64_t reportCycles = doc.cycles;
     if (cycles > 0)
         doc.cycles = cycles;
 
@@ -317,7 +322,14 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
             engine.StopMeasurement();
         }
     }
+    if (engine.HasKeptCycle()) {
+        // The run paused to resolve repeated measurements and nobody will resume it here.
+        err << kCommand << ": the run paused for repeated measurements; the readings taken are "
+                           "corrected as they stand\n";
+        engine.ProcessKeptCycle();
+    }
     host.Detach();
+    doc.cycles = reportCycles;
 
     if (!savePath.empty()) {
         if (!doc.SaveReport(savePath, dialogs)) {

@@ -29,7 +29,7 @@ protected:
     }
 
     ScriptedDialogs dialogs;
-    ContainerMeasurement sequence{dialogs};
+    ContainerMeasurement sequence{dialogs, 2}; // the multi-frequency meter reads in counts
 };
 
 using Action = ContainerMeasurement::Action;
@@ -124,6 +124,29 @@ TEST_F(ContainerTest, CancelAndMissingReadingsRestoreThePage)
     EXPECT_FALSE(sequence.View().progressVisible);
     EXPECT_FALSE(sequence.HasValue());
     EXPECT_EQ(sequence.OnReply(nullptr), Action::Release);
+}
+
+TEST(ContainerUnits, TheMetersFamilyGivesTheUnitOfItsReadings)
+{
+    struct Case {
+        int64_t family;
+        double expected; // container 10 below the blanks
+    };
+    for (const Case c : {Case{1, -10.0}, Case{2, -10.0 / 1.5121357037e-4}}) {
+        ScriptedDialogs dialogs;
+        ContainerMeasurement sequence(dialogs, c.family);
+        sequence.OnMeasureClicked(true);
+        for (const double raw : {100.0, 90.0, 100.0}) {
+            std::unique_ptr<MeasureRequest> request = sequence.TakeRequest();
+            ASSERT_NE(request, nullptr);
+            CMeasurement reading;
+            reading.SetRawValue(CGreat(raw), 1, 0, 0);
+            request->measurements.push_back(reading);
+            sequence.OnReply(std::move(request));
+        }
+        ASSERT_TRUE(sequence.HasValue()) << c.family;
+        EXPECT_NEAR(sequence.Value().ToDouble(), c.expected, 1e-6) << "family " << c.family;
+    }
 }
 
 TEST_F(ContainerTest, ProgressBarStepsAndWraps)

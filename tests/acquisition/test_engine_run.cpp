@@ -175,7 +175,7 @@ TEST_F(EngineRun, StopWhilePromptingAbortsAtOnce)
     EXPECT_EQ(rules.processed[0].back().entryState, -1) << "the last reading is discarded";
 }
 
-TEST_F(EngineRun, ScanStateDuringARunMakesTheNextReplyResetTheEngine)
+TEST_F(EngineRun, ScanStateDuringARunProcessesTheCycleAndTheNextReplyResetsTheEngine)
 {
     Prepare({Entry(100, 1), Entry(200, 2), Entry(100, 1)});
     engine.StartMeasurement();
@@ -189,7 +189,8 @@ TEST_F(EngineRun, ScanStateDuringARunMakesTheNextReplyResetTheEngine)
     EXPECT_EQ(doc.store.Count(), 0) << "the late reply is ignored";
     EXPECT_EQ(engine.State().pendingList.size() <= pending, true);
     EXPECT_EQ(engine.State().runActive, 0);
-    EXPECT_EQ(rules.cycles, 0);
+    ASSERT_EQ(rules.cycles, 1) << "the rescan ended the run: its cycle is processed once";
+    EXPECT_EQ(rules.processed[0].back().entryState, -1) << "as the abort path does";
 }
 
 TEST_F(EngineRun, ReplyStatusEndsTheRunWithItsText)
@@ -210,14 +211,17 @@ TEST_F(EngineRun, ReplyStatusEndsTheRunWithItsText)
         f.Prepare({Entry(100, 1), Entry(200, 1), Entry(100, 1)});
         f.engine.StartMeasurement();
         f.board.Reply(f.engine, 0.0);
-        f.board.Reply(f.engine, 1e-4, c.status);
+        f.board.Reply(f.engine, 1e-4);
+        f.board.Reply(f.engine, 0.0, c.status); // the closing blank fails
         ASSERT_EQ(f.dialogs.Count(), 1u) << c.status;
         EXPECT_EQ(f.dialogs.Last().text, c.text);
         EXPECT_EQ(f.dialogs.Last().caption, u"HARDWARE ERROR");
         EXPECT_EQ(f.dialogs.Last().icon, MB_ICONINFORMATION);
         EXPECT_EQ(f.engine.State().sequencer.engineState, kEngineIdle);
-        EXPECT_EQ(f.rules.cycles, 0) << "a failed run is not processed";
-        EXPECT_EQ(f.doc.store.Count(), 0);
+        ASSERT_EQ(f.rules.cycles, 1) << "the failed run's cycle is processed as an abort's";
+        ASSERT_EQ(f.rules.processed[0].size(), 2u);
+        EXPECT_EQ(f.rules.processed[0].back().entryState, -1);
+        EXPECT_EQ(f.doc.store.Count(), 1);
     }
 }
 

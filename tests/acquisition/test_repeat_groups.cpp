@@ -99,7 +99,7 @@ TEST_F(RepeatGroupsTest, ASeriesIsNamedStarOneTwoThreeInOneGroup)
     EXPECT_EQ(state.repeatGroups.at(a), (std::vector<int64_t>{a, b, c}));
     for (const int64_t id : {a, b, c})
         EXPECT_EQ(doc.store.Lookup(id)->repeatOf, a);
-    EXPECT_EQ(state.pendingList.front().sampleId, u"Temp~0001~Core*01");
+    EXPECT_EQ(state.pendingList.front().repeatOf, a) << "the cycle's entry carries the group";
 
     // At the end of the cycle the temporary prefix goes.
     Corrections(doc, state, dialogs).ProcessCycle();
