@@ -60,18 +60,23 @@ CMeasurement Corrections::CorrectCycleFd()
         CMeasurement self;
         if (!LiveSample(i, self))
             continue;
-        const std::size_t p = FindPartner(list, i);
-        // A partner taken in an earlier cycle is no longer in the list: its copy stays empty
-        // and the FD record says so. A partner deleted during the cycle ends the pair: the
-        // remaining reading is corrected alone and gets no FD record.
+        // A partner that is no longer in the cycle (taken in an earlier cycle, or deleted by
+        // the user during this one) leaves its copy empty: no drift, and the FD record says
+        // that the pair has no match.
+        std::size_t p = FindPartner(list, i);
         CMeasurement partner = EmptyRecord();
-        const bool partnerListed = p != kNotFound;
-        const bool partnerStored = partnerListed && LiveSample(p, partner);
+        if (p != kNotFound && !LiveSample(p, partner)) {
+            partner = EmptyRecord();
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(p));
+            if (p < i)
+                --i;
+            p = kNotFound;
+        }
         CGreat selfDrift(0);
         CGreat partnerDrift(0);
         bool blanksFound = false;
-        if (partnerListed) {
-            if (doc_.driftCorrection && partnerStored) {
+        if (p != kNotFound) {
+            if (doc_.driftCorrection) {
                 const BlankPair partnerBlanks = FindBlanks(list, p);
                 partnerDrift = DriftAt(partnerBlanks.previous, partnerBlanks.next, self);
                 blanksFound = partnerBlanks.BothFound();
@@ -84,22 +89,6 @@ CMeasurement Corrections::CorrectCycleFd()
             if (p < i)
                 --i;
         }
-        if (partnerListed && !partnerStored) {
-            if (doc_.driftCorrection) {
-                const BlankPair selfBlanks = FindBlanks(list, i);
-                selfDrift = DriftAt(selfBlanks.previous, selfBlanks.next, self);
-                blanksFound = selfBlanks.BothFound();
-            }
-            if (doc_.driftCorrection && state_.driftWarningsEnabled && !blanksFound)
-                ShowMissingBlankError();
-            self.partnerId = -1;
-            self.SetCorrectionOffset(CGreat(selfDrift).Add(doc_.containerSusceptibility));
-            ApplySpecific(self);
-            doc_.store.UpdateRecord(self, self.measurementId);
-            doc_.SetModified(true);
-            list[i].partnerId = -1;
-            continue;
-        }
         if (doc_.driftCorrection && state_.driftWarningsEnabled && !blanksFound)
             ShowMissingBlankError();
 
@@ -110,8 +99,11 @@ CMeasurement Corrections::CorrectCycleFd()
         const CGreat& hfDrift = selfIsHf ? selfDrift : partnerDrift;
         lf.SetCorrectionOffset(CGreat(lfDrift).Add(doc_.containerSusceptibility));
         hf.SetCorrectionOffset(CGreat(hfDrift).Add(doc_.containerSusceptibility));
-        ApplySpecific(lf);
-        ApplySpecific(hf);
+        // Only a record that exists is asked about: an empty copy is never written back.
+        if (lf.measurementId != -1)
+            ApplySpecific(lf);
+        if (hf.measurementId != -1)
+            ApplySpecific(hf);
 
         // High frequency first: both records get new ids at the end of the store.
         CMeasurementStore& store = doc_.store;
