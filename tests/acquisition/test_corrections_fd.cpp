@@ -227,6 +227,21 @@ TEST(FdRecord, NameAndValueRules)
     EXPECT_EQ(FdRecord(lf, hf).sampleId, u"NoMark FD %");
 }
 
+TEST(FdRecord, CarriesThePairsSensorAndIsValid)
+{
+    CMeasurement lf;
+    lf.measurementId = 1;
+    lf.protocolCode = 1;
+    lf.sensor = 2;
+    lf.SetRawValue(CGreat(5e-4), 1, 0, 0);
+    CMeasurement hf = lf;
+    hf.measurementId = 2;
+    hf.SetRawValue(CGreat(4e-4), 1, 0, 0);
+    const CMeasurement fd = FdRecord(lf, hf);
+    EXPECT_EQ(fd.sensor, 2);
+    EXPECT_TRUE(fd.isValid);
+}
+
 TEST(FdTimestamp, LaterOfThePairTwoMillisecondsOn)
 {
     SystemTime early{2026, 5, 0, 4, 9, 0, 10, 0};

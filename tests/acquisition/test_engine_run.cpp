@@ -7,6 +7,9 @@
 #include "core/ConnectionErrors.h"
 #include "core/MeterTexts.h"
 
+#include <cmath>
+#include <limits>
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -45,6 +48,23 @@ TEST(EngineTimers, ReplyTimeoutAndTick)
         EXPECT_EQ(AcquisitionEngine::ReplyTimeoutMs(c.period), c.timeout) << c.period;
         EXPECT_EQ(AcquisitionEngine::ProgressTickMs(c.period), c.tick) << c.period;
     }
+}
+
+TEST(EngineTimers, PeriodsOfAnySizeGiveDefinedTimesIn64Bits)
+{
+    struct Case {
+        double period;
+        int64_t periodMs;
+        int64_t timeout;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case& c : {Case{2147483647.0, 2147483647, 6442452940}, Case{1e12, 2147483647, 6442452940},
+                          Case{inf, 2147483647, 6442452940}, Case{std::nan(""), 0, 2000},
+                          Case{-5.0, 0, 2000}, Case{1000.7, 1000, 5002}}) {
+        EXPECT_EQ(AcquisitionEngine::PeriodMs(c.period), c.periodMs) << c.period;
+        EXPECT_EQ(AcquisitionEngine::ReplyTimeoutMs(c.period), c.timeout) << c.period;
+    }
+    EXPECT_EQ(AcquisitionEngine::ProgressTickMs(1e12), 50);
 }
 
 TEST_F(EngineRun, IssuedCommandStartsBothTimersFromItsPeriod)

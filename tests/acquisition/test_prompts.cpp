@@ -4,6 +4,11 @@
 
 #include "FakeSwitchboard.h"
 #include "acquisition/EngineStandardRules.h"
+#include "core/NumberFormat.h"
+#include "core/TableColumn.h"
+#include "core/Vocabulary.h"
+#include "report/CellText.h"
+#include "report/TableFormat.h"
 
 namespace {
 
@@ -326,15 +331,34 @@ TEST_F(Prompts, ZeroLowFrequencyReadingIsWarnedAboutAndKept)
 {
     Prepare({Entry(100, 1), Entry(201, 1)});
     S().sequencer.currentCommand = 201;
-    CMeasurement reading;
-    reading.SetRawValue(CGreat(0), 1, 0, 0);
-    EXPECT_TRUE(engine.PairFrequency(reading));
-    ASSERT_EQ(dialogs.Count(), 1u);
-    EXPECT_EQ(dialogs.Last().text,
-              u"Susceptibility at low frequency was zero. The program cannot compute the frequency "
-              u"dependence. Repeat this measurement");
-    EXPECT_EQ(dialogs.Last().caption, u"Warning!");
-    EXPECT_EQ(dialogs.Last().icon, MB_ICONWARNING);
+    // The canonical zero, and a reading equal to its blank (a zero that keeps an exponent).
+    for (const CGreat& zero : {CGreat(0), CGreat(2.5e-4).Subtract(CGreat(2.5e-4))}) {
+        dialogs.Clear();
+        CMeasurement reading;
+        reading.SetRawValue(zero, 1, 0, 0);
+        EXPECT_TRUE(engine.PairFrequency(reading));
+        ASSERT_EQ(dialogs.Count(), 1u) << zero.exponent;
+        EXPECT_EQ(dialogs.Last().text,
+                  u"Susceptibility at low frequency was zero. The program cannot compute the "
+                  u"frequency dependence. Repeat this measurement");
+        EXPECT_EQ(dialogs.Last().caption, u"Warning!");
+        EXPECT_EQ(dialogs.Last().icon, MB_ICONWARNING);
+    }
+}
+
+TEST_F(Prompts, PreviousMeasurementLineShowsTheValueAsTheTableDoes)
+{
+    Prepare({Entry(100, 1)});
+    doc.notationStyle = static_cast<int64_t>(NotationStyle::FixedExponent);
+    doc.notationExponent = -6;
+    doc.notationDigits = 2;
+    S().lastRecord = Stored(u"X");
+    S().lastRecord.SetRawValue(CGreat(1.23456e-4), 1, 0, 0);
+    const TableFormat format = TableFormatOf(doc, S().meterInfo.family);
+    const std::u16string cell = TableCellText(S().lastRecord, ColRawMeas, format, CNumberFormat());
+    EXPECT_EQ(engine.PreviousMeasurementLine(),
+              u" \r\nPrevious measurement: " + cell + u" SI (sample)");
+    EXPECT_EQ(cell, format.Notation(CGreat(1.23456e-4)));
 }
 
 TEST_F(Prompts, PreviousMeasurementLineNamesTheKind)

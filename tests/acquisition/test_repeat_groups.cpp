@@ -284,3 +284,38 @@ TEST_F(RepeatGroupsTest, RepeatAfterABlankStartsNoGroup)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(RepeatGroupsTest, MergingCorrectedRecordsKeepsTheirCorrection)
+{
+    const std::vector<int64_t> ids = StoredGroup({2e-5, 4e-5});
+    for (const int64_t id : ids) {
+        CMeasurement record = *doc.store.Lookup(id);
+        record.SetCorrectionOffset(CGreat(1e-5));
+        record.SetCorrectionFactor(CGreat(2.0));
+        doc.store.UpdateRecord(record, id);
+    }
+    MergeGroups(doc, state, -1);
+    ASSERT_EQ(doc.store.Count(), 1);
+    const CMeasurement& merged = *doc.store.Lookup(ids.front());
+    EXPECT_NEAR(merged.rawValue.ToDouble(), 3e-5, 1e-18);
+    EXPECT_NEAR(merged.value.ToDouble(), (3e-5 + 1e-5) * 2.0, 1e-18) << "(raw + offset) x factor";
+}
+
+TEST_F(RepeatGroupsTest, ExtremesOfAllGroupsLeaveTheOnlyMemberOfAGroup)
+{
+    for (const int which : {kRemoveSmallest, kRemoveLargest}) {
+        doc.store.ClearAll();
+        state.repeatGroups.clear();
+        const std::vector<int64_t> pair = StoredGroup({1.0, 2.0});
+        const std::vector<int64_t> single = StoredGroup({5.0});
+        ASSERT_EQ(state.repeatGroups.at(single.front()).size(), 1u);
+        RemoveExtremes(doc, state, which, -1);
+        EXPECT_NE(doc.store.Lookup(single.front()), nullptr) << "which " << which;
+        EXPECT_EQ(doc.store.Count(), 2) << "one of the pair went";
+    }
+}
+
+} // namespace
