@@ -31,7 +31,8 @@ AcquisitionEngine::AcquisitionEngine(CCorvaneDoc& doc, EngineHost& host, Dialogs
 
 AcquisitionEngine::~AcquisitionEngine() = default;
 
-namespace {
+namespace
+{
 
 // The longest period a protocol entry can have (a period read from a file is clamped to it).
 constexpr double kLongestPeriodMs = 2147483647.0;

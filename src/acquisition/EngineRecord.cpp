@@ -1,8 +1,8 @@
 // Turning a meter's reply into a record: relative to the last blank, in the report's unit,
 // named, positioned and stored.
 #include "acquisition/AcquisitionEngine.h"
-#include "acquisition/ReadingUnit.h"
 #include "acquisition/EngineRules.h"
+#include "acquisition/ReadingUnit.h"
 #include "meters/MeasureRequest.h"
 #include "report/CorvaneDoc.h"
 #include "runtime/Dialogs.h"

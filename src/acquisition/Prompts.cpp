@@ -200,8 +200,8 @@ int AcquisitionEngine::BlankPrompt(int64_t family, bool askId, bool repeatAllowe
 
 int AcquisitionEngine::SamplePrompt(const std::u16string& text, bool askId)
 {
-    const bool repeatAllowed = LastRecordExists() && doc_.reportFamily != 0 &&
-                               doc_.reportFamily != 4 && !doc_.fdCalculation && RepeatPossible();
+    const bool repeatAllowed = LastRecordExists() && doc_.reportFamily != 0 && doc_.reportFamily != 4 &&
+                               !doc_.fdCalculation && RepeatPossible();
     if (!askId) {
         NextMeasRepeatPrompt prompt;
         prompt.message = text;

@@ -324,8 +324,9 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     if (engine.HasKeptCycle()) {
         // The run paused to resolve repeated measurements and nobody will resume it here.
-        err << kCommand << ": the run paused for repeated measurements; the readings taken are "
-                           "corrected as they stand\n";
+        err << kCommand
+            << ": the run paused for repeated measurements; the readings taken are "
+               "corrected as they stand\n";
         engine.ProcessKeptCycle();
     }
     host.Detach();

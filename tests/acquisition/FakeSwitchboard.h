@@ -12,6 +12,7 @@
 #include "acquisition/AcquisitionEngine.h"
 #include "acquisition/EngineHost.h"
 #include "acquisition/EngineRules.h"
+#include "acquisition/EngineStandardRules.h"
 #include "core/MeterInfo.h"
 #include "meters/MeasureRequest.h"
 #include "report/CorvaneDoc.h"
@@ -180,4 +181,34 @@ struct EngineFixtureBase {
         list[0].status = 0;
         engine.OnScanState(1, &list);
     }
+};
+
+// A protocol step of 1000 ms.
+inline structCommand ProtocolStep(int64_t code, int64_t iterations = 1)
+{
+    return structCommand{code, iterations, 1000.0f, 0};
+}
+
+// The engine with the real corrections, positions, names and repeats, no container
+// correction and no stabilising wait.
+struct StandardRulesFixture : EngineFixtureBase {
+    StandardRulesFixture() { doc.containerSusceptibility = CGreat(0); }
+
+    void Use(Protocol protocol, int64_t cycles = 1)
+    {
+        Prepare(std::move(protocol), cycles);
+        engine.SetRules(&standard);
+        engine.SetStabilisingStepMs(0);
+    }
+    // The stored records in id order.
+    std::vector<CMeasurement> Stored() const
+    {
+        std::vector<CMeasurement> records;
+        for (const int64_t id : doc.store.Ids())
+            records.push_back(*doc.store.Lookup(id));
+        return records;
+    }
+    Sequencer& Seq() { return engine.State().sequencer; }
+
+    EngineStandardRules standard{doc, engine.State(), dialogs};
 };

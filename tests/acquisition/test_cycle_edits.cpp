@@ -7,43 +7,26 @@
 #include <vector>
 
 #include "FakeSwitchboard.h"
-#include "acquisition/EngineStandardRules.h"
 #include "acquisition/ViewCommands.h"
 
 namespace
 {
 
-structCommand Entry(int64_t code, int64_t iterations = 1)
-{
-    return structCommand{code, iterations, 1000.0f, 0};
-}
-
 // A report with a volume correction whose sample value is asked for every sample, so that
 // each correction shows up as one question.
-struct EditRun : EngineFixtureBase {
+struct EditRun : StandardRulesFixture {
     explicit EditRun(bool fd = false)
     {
-        doc.containerSusceptibility = CGreat(0);
         doc.specificKind = 2;
         doc.specificReference = CGreat(10.0);
         doc.sameSampleValue = 0;
         if (fd) {
             doc.fdCalculation = 1;
-            Prepare({Entry(100), Entry(201), Entry(100), Entry(202), Entry(100)});
+            Use({ProtocolStep(100), ProtocolStep(201), ProtocolStep(100), ProtocolStep(202), ProtocolStep(100)});
         } else {
-            Prepare({Entry(100), Entry(200, 2), Entry(100)});
+            Use({ProtocolStep(100), ProtocolStep(200, 2), ProtocolStep(100)});
         }
-        engine.SetRules(&standard);
-        engine.SetStabilisingStepMs(0);
         dialogs.SetNumberHandler([](const NumberQuestion&) { return 5.0; }); // factor 10 / 5
-    }
-
-    std::vector<CMeasurement> Stored() const
-    {
-        std::vector<CMeasurement> records;
-        for (const int64_t id : doc.store.Ids())
-            records.push_back(*doc.store.Lookup(id));
-        return records;
     }
 
     // The GUI's way of deleting one row: point it, press Delete, confirm.
@@ -57,8 +40,6 @@ struct EditRun : EngineFixtureBase {
         ASSERT_GE(cursor.pointedRow, 0);
         ASSERT_TRUE(ViewCommands(engine).DeleteKey(cursor));
     }
-
-    EngineStandardRules standard{doc, engine.State(), dialogs};
 };
 
 TEST(CycleEdits, TheStoreIsTheTruthAtTheEndOfACycle)
@@ -66,13 +47,16 @@ TEST(CycleEdits, TheStoreIsTheTruthAtTheEndOfACycle)
     struct Case {
         const char* name;
         bool fd;
-        std::vector<double> readings;                 // after the first blank, in order
-        size_t editAfter;                             // readings replied before the edit
-        std::function<void(EditRun&)> edit;           // what the user does meanwhile
-        std::function<void(const EditRun&)> expect;   // after the closing blank
+        std::vector<double> readings;               // after the first blank, in order
+        size_t editAfter;                           // readings replied before the edit
+        std::function<void(EditRun&)> edit;         // what the user does meanwhile
+        std::function<void(const EditRun&)> expect; // after the closing blank
     };
     const std::vector<Case> cases = {
-        {"an edit survives", false, {2e-4, 3e-4, 0.0}, 1,
+        {"an edit survives",
+         false,
+         {2e-4, 3e-4, 0.0},
+         1,
          [](EditRun& r) {
              CMeasurement first = *r.doc.store.Lookup(1);
              first.sampleId = u"Mine";
@@ -92,7 +76,10 @@ TEST(CycleEdits, TheStoreIsTheTruthAtTheEndOfACycle)
              EXPECT_EQ(stored[1].sampleId, u"Core_0001") << "a temporary name becomes final";
              EXPECT_EQ(r.dialogs.numbersAsked().size(), 2u);
          }},
-        {"a plain deletion stays deleted and asks nothing", false, {2e-4, 3e-4, 0.0}, 1,
+        {"a plain deletion stays deleted and asks nothing",
+         false,
+         {2e-4, 3e-4, 0.0},
+         1,
          [](EditRun& r) { r.DeleteRecord(1); },
          [](const EditRun& r) {
              const std::vector<CMeasurement> stored = r.Stored();
@@ -101,7 +88,10 @@ TEST(CycleEdits, TheStoreIsTheTruthAtTheEndOfACycle)
              ASSERT_EQ(r.dialogs.numbersAsked().size(), 1u);
              EXPECT_NE(r.dialogs.numbersAsked()[0].question.find(u"Sample name: Core"), std::u16string::npos);
          }},
-        {"an FD deletion stays deleted", true, {4e-4, 0.0, 3e-4, 0.0}, 3,
+        {"an FD deletion stays deleted",
+         true,
+         {4e-4, 0.0, 3e-4, 0.0},
+         3,
          [](EditRun& r) { r.DeleteRecord(1); }, // the LF reading, already paired
          [](const EditRun& r) {
              const std::vector<CMeasurement> stored = r.Stored();
@@ -113,7 +103,10 @@ TEST(CycleEdits, TheStoreIsTheTruthAtTheEndOfACycle)
                  EXPECT_NE(m.sampleId, u"Soil(LF)") << "the deleted reading does not come back";
              EXPECT_EQ(r.dialogs.numbersAsked().size(), 1u);
          }},
-        {"a reused id is corrected once", false, {2e-4, 3e-4, 0.0}, 1,
+        {"a reused id is corrected once",
+         false,
+         {2e-4, 3e-4, 0.0},
+         1,
          [](EditRun& r) { r.DeleteRecord(1); }, // the next reading gets id 1 again
          [](const EditRun& r) {
              const std::vector<CMeasurement> stored = r.Stored();

@@ -59,8 +59,8 @@ TEST(EngineTimers, PeriodsOfAnySizeGiveDefinedTimesIn64Bits)
     };
     const double inf = std::numeric_limits<double>::infinity();
     for (const Case& c : {Case{2147483647.0, 2147483647, 6442452940}, Case{1e12, 2147483647, 6442452940},
-                          Case{inf, 2147483647, 6442452940}, Case{std::nan(""), 0, 2000},
-                          Case{-5.0, 0, 2000}, Case{1000.7, 1000, 5002}}) {
+                          Case{inf, 2147483647, 6442452940}, Case{std::nan(""), 0, 2000}, Case{-5.0, 0, 2000},
+                          Case{1000.7, 1000, 5002}}) {
         EXPECT_EQ(AcquisitionEngine::PeriodMs(c.period), c.periodMs) << c.period;
         EXPECT_EQ(AcquisitionEngine::ReplyTimeoutMs(c.period), c.timeout) << c.period;
     }

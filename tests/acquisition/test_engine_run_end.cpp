@@ -12,27 +12,7 @@
 namespace
 {
 
-structCommand Entry(int64_t code, int64_t iterations = 1)
-{
-    return structCommand{code, iterations, 1000.0f, 0};
-}
-
-struct EndFixture : EngineFixtureBase {
-    EndFixture() { doc.containerSusceptibility = CGreat(0); }
-
-    void Use(Protocol protocol, int64_t cycles = 1)
-    {
-        Prepare(std::move(protocol), cycles);
-        engine.SetRules(&standard);
-        engine.SetStabilisingStepMs(0);
-    }
-    std::vector<CMeasurement> Stored() const
-    {
-        std::vector<CMeasurement> records;
-        for (const int64_t id : doc.store.Ids())
-            records.push_back(*doc.store.Lookup(id));
-        return records;
-    }
+struct EndFixture : StandardRulesFixture {
     std::vector<std::u16string> Names() const
     {
         std::vector<std::u16string> names;
@@ -40,15 +20,6 @@ struct EndFixture : EngineFixtureBase {
             names.push_back(m.sampleId);
         return names;
     }
-    Sequencer& Seq() { return engine.State().sequencer; }
-    // Replies with 0 (blanks) or the next sample value until nothing is outstanding.
-    void ReplyUntilIdle(double sample)
-    {
-        while (board.HasOutstandingRequest())
-            board.Reply(engine, engine.Buttons().start.label == u"Zeroing..." ? 0.0 : sample);
-    }
-
-    EngineStandardRules standard{doc, engine.State(), dialogs};
 };
 
 struct RunEnd : EndFixture, ::testing::Test {
@@ -62,7 +33,7 @@ TEST_F(RunEnd, ADepthLimitWithDriftCorrectionClosesWithTheFinalBlank)
     doc.depthStart = CGreat(0.0);
     doc.depthIncrement = CGreat(0.1);
     doc.maxDepth = CGreat(0.1);
-    Use({Entry(100), Entry(200, 5), Entry(100)});
+    Use({ProtocolStep(100), ProtocolStep(200, 5), ProtocolStep(100)});
     engine.StartMeasurement();
     board.Reply(engine, 0.0);
     board.Reply(engine, 1e-4); // depth 0
@@ -92,7 +63,7 @@ TEST_F(RunEnd, ADepthLimitWithCyclesLeftStartsTheNextCycleAtTheTop)
     doc.depthStart = CGreat(0.0);
     doc.depthIncrement = CGreat(0.1);
     doc.maxDepth = CGreat(0.1);
-    Use({Entry(100), Entry(200, 5), Entry(100)}, 2);
+    Use({ProtocolStep(100), ProtocolStep(200, 5), ProtocolStep(100)}, 2);
     engine.StartMeasurement();
     board.Reply(engine, 0.0);
     board.Reply(engine, 1e-4);
@@ -112,7 +83,7 @@ TEST_F(RunEnd, ACompletedGridEndsTheRunAndTheNextRunStartsAtTheGridStart)
     doc.gridIncrementY = CGreat(1.0);
     doc.gridColumns = 2;
     doc.gridRows = 1;
-    Use({Entry(100), Entry(200, 5), Entry(100)});
+    Use({ProtocolStep(100), ProtocolStep(200, 5), ProtocolStep(100)});
     engine.StartMeasurement();
     board.Reply(engine, 0.0);
     board.Reply(engine, 1e-4); // (1, 2)
@@ -141,7 +112,7 @@ TEST(RunEndStop, StopDuringTheStabilisingDelayPostsNothing)
         SCOPED_TRACE(c.name);
         EndFixture run;
         run.doc.fdCalculation = 1;
-        run.Use({Entry(100), Entry(201), Entry(100), Entry(202), Entry(100)});
+        run.Use({ProtocolStep(100), ProtocolStep(201), ProtocolStep(100), ProtocolStep(202), ProtocolStep(100)});
         run.dialogs.QueuePrompt(ScriptedDialogs::PromptAnswer{kPromptNext, u"Soil", {}});
         int replied = 0;
         bool stopped = false;
@@ -182,7 +153,7 @@ void MeasureCoreTwiceAndPause(EndFixture& f)
 
 TEST_F(RunEnd, APauseThatIsNeverResumedIsCorrectedWhenTheViewCloses)
 {
-    Use({Entry(100), Entry(200), Entry(100)});
+    Use({ProtocolStep(100), ProtocolStep(200), ProtocolStep(100)});
     MeasureCoreTwiceAndPause(*this);
     ASSERT_EQ(engine.State().freshStart, 0);
     ASSERT_TRUE(engine.HasKeptCycle());
@@ -199,7 +170,7 @@ TEST_F(RunEnd, ResumingAfterThePauseGoesOnAtTheSameStepAndCorrectsTheCycleOnce)
     doc.specificKind = 2;
     doc.specificReference = CGreat(10.0);
     dialogs.SetNumberHandler([](const NumberQuestion&) { return 5.0; });
-    Use({Entry(200), Entry(100)});
+    Use({ProtocolStep(200), ProtocolStep(100)});
     dialogs.QueuePrompt(ScriptedDialogs::PromptAnswer{kPromptNext, u"Core", {}});
     dialogs.QueuePrompt(kPromptNext);   // the sample
     dialogs.QueuePrompt(kPromptRepeat); // the closing blank: repeat the sample

@@ -11,20 +11,7 @@
 namespace
 {
 
-structCommand Entry(int64_t code, int64_t iterations = 1)
-{
-    return structCommand{code, iterations, 1000.0f, 0};
-}
-
-struct StepFixture : EngineFixtureBase {
-    StepFixture() { doc.containerSusceptibility = CGreat(0); }
-
-    void Use(Protocol protocol, int64_t cycles = 1)
-    {
-        Prepare(std::move(protocol), cycles);
-        engine.SetRules(&standard);
-        engine.SetStabilisingStepMs(0);
-    }
+struct StepFixture : StandardRulesFixture {
     void DepthWalk(double start, double increment, double max)
     {
         doc.autoDepth = 1;
@@ -33,16 +20,6 @@ struct StepFixture : EngineFixtureBase {
         doc.depthIncrement = CGreat(increment);
         doc.maxDepth = CGreat(max);
     }
-    std::vector<CMeasurement> Stored() const
-    {
-        std::vector<CMeasurement> records;
-        for (const int64_t id : doc.store.Ids())
-            records.push_back(*doc.store.Lookup(id));
-        return records;
-    }
-    Sequencer& Seq() { return engine.State().sequencer; }
-
-    EngineStandardRules standard{doc, engine.State(), dialogs};
 };
 
 struct StepRun : StepFixture, ::testing::Test {
@@ -50,7 +27,7 @@ struct StepRun : StepFixture, ::testing::Test {
 
 TEST_F(StepRun, RepeatAtTheFirstPromptOfANewCycleRepeatsTheFinalRecord)
 {
-    Use({Entry(100), Entry(200, 2)}, 2);
+    Use({ProtocolStep(100), ProtocolStep(200, 2)}, 2);
     DepthWalk(1.0, 0.1, 100.0);
     dialogs.QueuePrompt(ScriptedDialogs::PromptAnswer{kPromptNext, u"Core", {}});
     dialogs.QueuePrompt(kPromptNext);   // first sample
@@ -73,7 +50,7 @@ TEST_F(StepRun, RepeatAtTheFirstPromptOfANewCycleRepeatsTheFinalRecord)
 
 TEST_F(StepRun, TheInsertedFirstBlankBeginsNoCycle)
 {
-    Use({Entry(200), Entry(100)});
+    Use({ProtocolStep(200), ProtocolStep(100)});
     DepthWalk(0.0, 0.1, 100.0);
     // A sample of an earlier run at 0.5: the walk goes on from there.
     CMeasurement earlier;
@@ -94,12 +71,12 @@ TEST_F(StepRun, TheInsertedFirstBlankBeginsNoCycle)
 
 TEST_F(StepRun, ADeclinedFirstPromptLeavesNoInsertedBlankForTheNextRun)
 {
-    Use({Entry(200), Entry(100)});
+    Use({ProtocolStep(200), ProtocolStep(100)});
     dialogs.QueuePrompt(kPromptCancel);
     engine.StartMeasurement();
     ASSERT_EQ(Seq().engineState, kEngineIdle);
 
-    doc.protocol = {Entry(100), Entry(200), Entry(100)};
+    doc.protocol = {ProtocolStep(100), ProtocolStep(200), ProtocolStep(100)};
     engine.StartMeasurement();
     board.Reply(engine, 0.0);
     EXPECT_EQ(Seq().commandIndex, 1) << "the first blank counts as the protocol's own";
@@ -116,8 +93,8 @@ TEST_F(StepRun, RepeatIsOfferedOnlyForTheStepThatMadeTheLastRecord)
         bool atBlankPrompt; // that prompt is a blank's (else a sample's)
     };
     const std::vector<Case> cases = {
-        {"after a delay", {Entry(100), Entry(200), Entry(99), Entry(100)}, 1, 3, true},
-        {"at the first sample of a sample-first protocol", {Entry(200), Entry(100)}, 0, 1, false},
+        {"after a delay", {ProtocolStep(100), ProtocolStep(200), ProtocolStep(99), ProtocolStep(100)}, 1, 3, true},
+        {"at the first sample of a sample-first protocol", {ProtocolStep(200), ProtocolStep(100)}, 0, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +127,7 @@ TEST_F(StepRun, RepeatIsOfferedOnlyForTheStepThatMadeTheLastRecord)
 TEST_F(StepRun, ARefusedPairingTakesNoStepOfTheDepthWalk)
 {
     doc.fdCalculation = 1;
-    Use({Entry(100), Entry(201), Entry(100), Entry(202), Entry(100), Entry(202), Entry(100)});
+    Use({ProtocolStep(100), ProtocolStep(201), ProtocolStep(100), ProtocolStep(202), ProtocolStep(100), ProtocolStep(202), ProtocolStep(100)});
     doc.autoDepth = 1;
     doc.depthStart = CGreat(0.0);
     doc.depthIncrement = CGreat(0.1);
@@ -169,7 +146,7 @@ TEST_F(StepRun, ARefusedPairingTakesNoStepOfTheDepthWalk)
 
 TEST_F(StepRun, AFullStoreStopsTheRunWithAMessage)
 {
-    Use({Entry(100), Entry(200, 2), Entry(100)});
+    Use({ProtocolStep(100), ProtocolStep(200, 2), ProtocolStep(100)});
     CMeasurement filler;
     filler.protocolCode = 1;
     filler.SetRawValue(CGreat(1e-5), 1, 0, 0);

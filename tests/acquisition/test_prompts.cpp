@@ -356,8 +356,7 @@ TEST_F(Prompts, PreviousMeasurementLineShowsTheValueAsTheTableDoes)
     S().lastRecord.SetRawValue(CGreat(1.23456e-4), 1, 0, 0);
     const TableFormat format = TableFormatOf(doc, S().meterInfo.family);
     const std::u16string cell = TableCellText(S().lastRecord, ColRawMeas, format, CNumberFormat());
-    EXPECT_EQ(engine.PreviousMeasurementLine(),
-              u" \r\nPrevious measurement: " + cell + u" SI (sample)");
+    EXPECT_EQ(engine.PreviousMeasurementLine(), u" \r\nPrevious measurement: " + cell + u" SI (sample)");
     EXPECT_EQ(cell, format.Notation(CGreat(1.23456e-4)));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "FakeSwitchboard.h"
 #include "acquisition/ViewCommands.h"
@@ -232,4 +233,60 @@ TEST_F(Commands, PositionSettingsRestartTheGridAtItsStart)
     EXPECT_EQ(doc.gridRows, 4);
     EXPECT_EQ(engine.State().lastGridX.ToDouble(), 1.0);
     EXPECT_EQ(engine.State().gridRestart, 1);
+}
+
+TEST_F(Commands, EveryDeletePathDropsItsRecordsFromTheCycle)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(Commands&)> remove;
+        std::vector<size_t> gone; // indices into ids
+    };
+    const std::vector<Case> cases = {
+        {"Delete Selected", [](Commands& t) { return t.commands.DeleteSelected(t.cursor); }, {1, 2}},
+        {"the Delete key", [](Commands& t) { return t.commands.DeleteKey(t.cursor); }, {1, 2}},
+        {"Cut",
+         [](Commands& t) {
+             bool copied = false;
+             const bool done = t.commands.CutSelected(t.cursor, [&] { copied = true; });
+             EXPECT_TRUE(copied) << "copied before the deletion";
+             return done;
+         },
+         {1, 2}},
+        {"the Delete key on the pointed row",
+         [](Commands& t) {
+             t.doc.SetAllSelected(false);
+             t.cursor.pointedRow = 0;
+             return t.commands.DeleteKey(t.cursor);
+         },
+         {0}},
+        {"Delete All", [](Commands& t) { return t.commands.DeleteAll(t.cursor); }, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.store.ClearAll();
+        ids.clear();
+        cursor = TableCursor{};
+        SetUp();
+        EngineState& state = engine.State();
+        state.pendingList.clear();
+        CMeasurement blank;
+        blank.protocolCode = 100;
+        state.pendingList.push_back(blank);
+        for (const int64_t id : ids)
+            state.pendingList.push_back(*doc.store.Lookup(id));
+        Select(ids[1]);
+        Select(ids[2]);
+        ASSERT_TRUE(c.remove(*this));
+        std::vector<int64_t> kept;
+        for (const CMeasurement& m : state.pendingList)
+            if (IsSampleLike(m.protocolCode))
+                kept.push_back(m.measurementId);
+        std::vector<int64_t> expected;
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (std::find(c.gone.begin(), c.gone.end(), i) == c.gone.end())
+                expected.push_back(ids[i]);
+        EXPECT_EQ(kept, expected);
+        EXPECT_EQ(state.pendingList.front().protocolCode, 100) << "blanks stay for the drift";
+    }
 }

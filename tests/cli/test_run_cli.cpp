@@ -153,11 +153,11 @@ TEST_F(RunCli, AnswerFileCancelOffersTheFinalBlankAndOutputGoesElsewhere)
 
 TEST_F(RunCli, CyclesOptionChangesTheRunNotTheReport)
 {
-    const CliResult made = Cli({"report", "new", report, "--family", "sample", "--sensor", "2",
-                                "--protocol", "blank,sample,blank", "--cycles", "3"});
+    const CliResult made = Cli({"report", "new", report, "--family", "sample", "--sensor", "2", "--protocol",
+                                "blank,sample,blank", "--cycles", "3"});
     ASSERT_EQ(made.code, 0) << made.err;
-    const CliResult r = Cli({"run", report, "--meter", "0", "--port-dir", sims->PortDirectory(),
-                             "--auto", "Core", "--cycles", "1", "--save"});
+    const CliResult r = Cli({"run", report, "--meter", "0", "--port-dir", sims->PortDirectory(), "--auto",
+                             "Core", "--cycles", "1", "--save"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(LinesStartingWith(r.out, "cycle\t").size(), 1u) << r.out;
     CCorvaneDoc doc;
@@ -169,13 +169,13 @@ TEST_F(RunCli, CyclesOptionChangesTheRunNotTheReport)
 TEST_F(RunCli, ARunPausedForRepeatsIsCorrectedWhenItEnds)
 {
     // Without drift correction: the paused cycle has no closing blank yet.
-    const CliResult made = Cli({"report", "new", report, "--family", "sample", "--sensor", "2",
-                                "--protocol", "blank,sample,blank", "--drift", "off"});
+    const CliResult made = Cli({"report", "new", report, "--family", "sample", "--sensor", "2", "--protocol",
+                                "blank,sample,blank", "--drift", "off"});
     ASSERT_EQ(made.code, 0) << made.err;
     // The closing blank's prompt repeats the sample, then goes on: the run pauses to resolve.
     std::ofstream(dir / "answers.txt") << "prompt next Core\nprompt next\nprompt repeat\nprompt next\n";
-    const CliResult r = Cli({"run", report, "--meter", "0", "--port-dir", sims->PortDirectory(),
-                             "--answers", (dir / "answers.txt").string(), "--save"});
+    const CliResult r = Cli({"run", report, "--meter", "0", "--port-dir", sims->PortDirectory(), "--answers",
+                             (dir / "answers.txt").string(), "--save"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.err.find("paused for repeated measurements"), std::string::npos) << r.err;
     const auto cycles = LinesStartingWith(r.out, "cycle\t");
