@@ -236,7 +236,7 @@ TEST_F(PryneSwitchboardTest, Rs232SettingRequestsEndWithTheMeterReleasedAndShown
     rig.Post(SwitchboardMsg::WM_SB_WRITE_UART, MakeIdCodeWord(1207, 'A'), rig.host.MainWindow().Word());
     // Written, shown, then read back and shown again; released after each.
     ASSERT_TRUE(rig.RunUntil([&] { return shown() == u"AA" && free(); }, 10s))
-        << std::string(shown().begin(), shown().end());
+        << shown().size() << " settings shown";
     char setting = 0;
     rig.sims->pryne->usb->WithDevice(key, [&](PryneDevice& d) { setting = d.Config().rs232Setting; });
     EXPECT_EQ(setting, 'A');
@@ -265,6 +265,7 @@ TEST_F(PryneSwitchboardTest, ASilentMeterHasOneStatusPollAtATime)
     StartSimulation(Simulation(0, 1), UsbOnly());
     ASSERT_TRUE(rig.Search());
     ASSERT_TRUE(rig.WaitReleased());
+    rig.host.Stop(); // the test ticks for itself
     const UsbDeviceKey key = rig.sims->pryne->usbKeys[0];
     auto frames = [&] {
         uint64_t n = 0;
@@ -274,12 +275,13 @@ TEST_F(PryneSwitchboardTest, ASilentMeterHasOneStatusPollAtATime)
     PryneFaults silent;
     silent.noAnswer = true;
     rig.sims->pryne->usb->WithDevice(key, [&](PryneDevice& d) { d.SetFaults(silent); });
-    // Each silent poll takes the meter over a second while the switchboard ticks every 300 ms.
+    // Ten ticks while the meter waits for its silent device: one poll is queued, not ten.
     const uint64_t before = frames();
-    ASSERT_TRUE(rig.RunUntil([&] { return frames() >= before + 3; }, 20s));
-    // The device answers again and the ticks stop: only polls already queued still come.
+    for (int i = 0; i < 10; ++i)
+        rig.Post(SwitchboardMsg::WM_SB_TICK, 0, 0);
+    ASSERT_TRUE(rig.RunUntil([&] { return frames() > before; }, 10s));
+    // The device answers again: only polls still queued reach it now.
     rig.sims->pryne->usb->WithDevice(key, [&](PryneDevice& d) { d.SetFaults(PryneFaults{}); });
-    rig.host.Stop();
     const uint64_t resumed = frames();
     uint64_t last = resumed;
     auto lastChange = std::chrono::steady_clock::now();
@@ -293,8 +295,10 @@ TEST_F(PryneSwitchboardTest, ASilentMeterHasOneStatusPollAtATime)
             return std::chrono::steady_clock::now() - lastChange > 2s;
         },
         30s);
-    // The poll that was waiting for the silent device, and at most the one queued behind it.
-    EXPECT_LE(last - resumed, 2u);
+    EXPECT_LE(last - resumed, 1u);
+    // Once that poll has ended, the next tick polls again.
+    rig.Post(SwitchboardMsg::WM_SB_TICK, 0, 0);
+    EXPECT_TRUE(rig.RunUntil([&] { return frames() > last; }, 10s));
 }
 
 } // namespace
