@@ -11,7 +11,11 @@ add_library(corvane_options INTERFACE)
 target_compile_options(corvane_options INTERFACE ${CORVANE_WARNINGS})
 target_include_directories(corvane_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(corvane_options INTERFACE CORVANE_VERSION="${PROJECT_VERSION}")
-if(CORVANE_SANITIZE)
+if(CORVANE_SANITIZE STREQUAL "thread")
+  # ThreadSanitizer: data races and lock-order inversions between the message threads.
+  target_compile_options(corvane_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(corvane_options INTERFACE -fsanitize=thread)
+elseif(CORVANE_SANITIZE)
   target_compile_options(corvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                    -fno-sanitize-recover=undefined)
   target_link_options(corvane_options INTERFACE -fsanitize=address,undefined)
@@ -63,5 +67,6 @@ function(corvane_test name)
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;${T_ENV}"
-               TIMEOUT 120)
+               TIMEOUT 120
+               LABELS test_${name})
 endfunction()

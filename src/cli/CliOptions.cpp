@@ -60,18 +60,18 @@ bool CliOptions::Parse(const std::vector<std::string>& args, const std::vector<C
                 error = "option '--" + spec->name + "' takes no value";
                 return false;
             }
-            values_[spec->name] = "";
+            values_[spec->name].push_back("");
             continue;
         }
         if (inlineValue) {
-            values_[spec->name] = *inlineValue;
+            values_[spec->name].push_back(*inlineValue);
             continue;
         }
         if (i + 1 >= args.size()) {
             error = "option '" + shown + "' needs a value";
             return false;
         }
-        values_[spec->name] = args[++i];
+        values_[spec->name].push_back(args[++i]);
     }
     return true;
 }
@@ -81,7 +81,13 @@ std::optional<std::string> CliOptions::Value(const std::string& name) const
     const auto it = values_.find(name);
     if (it == values_.end())
         return std::nullopt;
-    return it->second;
+    return it->second.back();
+}
+
+std::vector<std::string> CliOptions::Values(const std::string& name) const
+{
+    const auto it = values_.find(name);
+    return it == values_.end() ? std::vector<std::string>() : it->second;
 }
 
 std::string CliOptions::ValueOr(const std::string& name, const std::string& fallback) const

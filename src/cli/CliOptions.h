@@ -3,8 +3,9 @@
 //
 // Accepted forms: "--name value", "--name=value", "-x value" (a short alias), flags without a
 // value, and "--" to end the options (everything after it is positional). An option given
-// twice keeps its last value. Unknown options and missing values are usage errors, so a
-// command can answer exit code 2 with a one-line reason.
+// twice keeps every value: Value() answers the last, Values() all of them in order. Unknown
+// options and missing values are usage errors, so a command can answer exit code 2 with a
+// one-line reason.
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -28,6 +29,8 @@ public:
     // The option's value, or nothing when the option was not given (flags hold "").
     std::optional<std::string> Value(const std::string& name) const;
     std::string ValueOr(const std::string& name, const std::string& fallback) const;
+    // Every value of a repeatable option, in the order given (empty when absent).
+    std::vector<std::string> Values(const std::string& name) const;
     const std::vector<std::string>& Positional() const { return positional_; }
 
     // The value of `name` when it is one of `choices`, `fallback` when the option is absent.
@@ -36,6 +39,6 @@ public:
                 const std::string& fallback, std::string& result, std::string& error) const;
 
 private:
-    std::map<std::string, std::string> values_;
+    std::map<std::string, std::vector<std::string>> values_;
     std::vector<std::string> positional_;
 };

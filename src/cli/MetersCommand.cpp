@@ -2,6 +2,7 @@
 // screen. Also the headless logger of field scripts (--count 0 reads until stopped).
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
+#include "cli/PortSettingsOption.h"
 #include "cli/Utf8Text.h"
 #include "core/ConnectionErrors.h"
 #include "core/Measurement.h"
@@ -28,27 +29,30 @@
 
 namespace {
 
-const char* const kUsage =
-    "Usage: corvane-cli meters <scan|info|read|zero> [options]\n"
-    "\n"
-    "  scan                 search the COM ports (and USB) and print the meters found, one line\n"
-    "                       each: <index>\\t<label>\\t<status>\n"
-    "  info --meter I       print the description of meter I (after a search): one\n"
-    "                       KEY<TAB>VALUE line each for label, status, family, link, port,\n"
-    "                       id, model, serial, hardware, software, loader, technician\n"
-    "  read --meter I       take readings from meter I; one line per reading\n"
-    "  zero --meter I       zero meter I\n"
-    "\n"
-    "Search options (every command searches first):\n"
-    "  --port-dir D         COM ports are the entries COM1 ... COM15 of D (as corvane-sim\n"
-    "                       writes them); no other serial device is searched\n"
-    "  --rs232 KIND         ozzel (default), pryne, or none (no COM port is searched)\n"
-    "  --no-usb             do not search the USB bus\n"
-    "  --port N             search only COM N\n"
-    "  --simulate           search simulated meters started inside this process (two Ozzel\n"
-    "                       meters, as corvane-sim --ozzel 2, and one multi-frequency meter\n"
-    "                       on a simulated USB bus) instead of the system's ports\n"
-    "  --signal S, --fault F  the simulated meters' signal and fault (see corvane-sim --help)\n"
+const std::string kUsage =
+    std::string(
+        "Usage: corvane-cli meters <scan|info|read|zero> [options]\n"
+        "\n"
+        "  scan                 search the COM ports (and USB) and print the meters found, one line\n"
+        "                       each: <index>\\t<label>\\t<status>\n"
+        "  info --meter I       print the description of meter I (after a search): one\n"
+        "                       KEY<TAB>VALUE line each for label, status, family, link, port,\n"
+        "                       id, model, serial, hardware, software, loader, technician, and\n"
+        "                       for a meter on a COM port its line settings (line\\t1200,7,N,2)\n"
+        "  read --meter I       take readings from meter I; one line per reading\n"
+        "  zero --meter I       zero meter I\n"
+        "\n"
+        "Search options (every command searches first):\n"
+        "  --port-dir D         COM ports are the entries COM1 ... COM15 of D (as corvane-sim\n"
+        "                       writes them); no other serial device is searched\n"
+        "  --rs232 KIND         ozzel (default), pryne, or none (no COM port is searched)\n"
+        "  --no-usb             do not search the USB bus\n"
+        "  --port N             search only COM N\n"
+        "  --simulate           search simulated meters started inside this process (two Ozzel\n"
+        "                       meters, as corvane-sim --ozzel 2, and one multi-frequency meter\n"
+        "                       on a simulated USB bus) instead of the system's ports\n"
+        "  --signal S, --fault F  the simulated meters' signal and fault (see corvane-sim --help)\n") +
+    kPortSettingsHelp +
     "\n"
     "Reading options:\n"
     "  --meter I            index of the meter in the scan list (0 = first)\n"
@@ -183,6 +187,11 @@ public:
             if (search.searchUsb)
                 board_.SetUsbBackend(std::make_shared<LibusbBackend>());
         }
+        if (!ApplyPortSettings(options.Values("port-settings"), board_, error)) {
+            err_ << "corvane-cli meters: " << error << "\n";
+            usageError_ = true;
+            return false;
+        }
         board_.SetSearchOptions(search);
         return true;
     }
@@ -290,6 +299,8 @@ void PrintInfo(const structMeterInfo& info, std::ostream& out)
         << "model\t" << Utf8(info.model) << "\nserial\t" << Utf8(info.serialNumber) << "\n"
         << "hardware\t" << Utf8(info.hardwareVersion) << "\nsoftware\t" << Utf8(info.softwareVersion) << "\n"
         << "loader\t" << Utf8(info.loaderVersion) << "\ntechnician\t" << Utf8(info.technician) << "\n";
+    if (info.link == 0)
+        out << "line\t" << PortSettingsText(info) << "\n";
 }
 
 } // namespace
@@ -308,9 +319,9 @@ int RunMetersCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     CliOptions options;
     std::string error;
     const std::vector<CliOptionSpec> specs = {
-        {"port-dir", 0, true}, {"rs232", 0, true},  {"no-usb", 0, false}, {"port", 0, true},
-        {"simulate", 0, false}, {"signal", 0, true}, {"fault", 0, true},  {"meter", 'm', true},
-        {"period", 0, true},   {"count", 'n', true}, {"format", 0, true},
+        {"port-dir", 0, true},  {"rs232", 0, true},   {"no-usb", 0, false}, {"port", 0, true},
+        {"simulate", 0, false}, {"signal", 0, true},  {"fault", 0, true},   {"meter", 'm', true},
+        {"period", 0, true},    {"count", 'n', true}, {"format", 0, true},  {"port-settings", 0, true},
     };
     if (!options.Parse(CliArgs(args.begin() + 1, args.end()), specs, error)) {
         err << "corvane-cli meters: " << error << "\n";

@@ -14,6 +14,7 @@
 #include "cli/AnswerFile.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
+#include "cli/PortSettingsOption.h"
 #include "cli/ReportCommands.h"
 #include "link/LibusbBackend.h"
 #include "link/PortMap.h"
@@ -28,15 +29,16 @@ namespace {
 
 const char* const kCommand = "corvane-cli run";
 
-const char* const kUsage =
-    "Usage: corvane-cli run REPORT.rpx --meter I [options]\n"
-    "\n"
-    "Runs the report's measurement protocol against meter I, as 'Start Measurement' does in the\n"
-    "report's window, and records the readings in the report.\n"
-    "\n"
-    "  --meter I            index of the meter in the search list (as 'meters scan' prints it)\n"
-    "  --port-dir D         COM ports are the entries COM1 ... COM15 of D (as corvane-sim\n"
-    "                       writes them); no other serial device is searched\n"
+const std::string kUsage =
+    std::string("Usage: corvane-cli run REPORT.rpx --meter I [options]\n"
+                "\n"
+                "Runs the report's measurement protocol against meter I, as 'Start Measurement' does in the\n"
+                "report's window, and records the readings in the report.\n"
+                "\n"
+                "  --meter I            index of the meter in the search list (as 'meters scan' prints it)\n"
+                "  --port-dir D         COM ports are the entries COM1 ... COM15 of D (as corvane-sim\n"
+                "                       writes them); no other serial device is searched\n") +
+    kPortSettingsHelp +
     "  --answers FILE       answers to the run's questions, one a line (see below)\n"
     "  --auto PATTERN       confirm every prompt; a record name asked for is PATTERN (a '#' in\n"
     "                       it becomes 1, 2, ...); with --answers, the file answers first\n"
@@ -139,6 +141,8 @@ public:
         }
         if (search.searchUsb)
             board_.SetUsbBackend(std::make_shared<LibusbBackend>());
+        std::string error; // the values were checked before the run started
+        ApplyPortSettings(options.Values("port-settings"), board_, error);
         board_.SetSearchOptions(search);
     }
 
@@ -199,8 +203,8 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     CliOptions options;
     std::string error;
     const std::vector<CliOptionSpec> specs = {
-        {"meter", 'm', true}, {"port-dir", 0, true}, {"answers", 0, true}, {"auto", 0, true},
-        {"cycles", 0, true},  {"save", 0, false},    {"output", 'o', true},
+        {"meter", 'm', true}, {"port-dir", 0, true}, {"answers", 0, true},  {"auto", 0, true},
+        {"cycles", 0, true},  {"save", 0, false},    {"output", 'o', true}, {"port-settings", 0, true},
     };
     if (!options.Parse(args, specs, error))
         return UsageError(kCommand, error, err);
@@ -215,6 +219,11 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     if (const auto text = options.Value("cycles")) {
         if (!ParseIndex(*text, 2147483647, cycles) || cycles < 1)
             return UsageError(kCommand, "--cycles takes a number from 1", err);
+    }
+    for (const std::string& text : options.Values("port-settings")) {
+        structMeterInfo entry;
+        if (!ParsePortSettings(text, entry, error))
+            return UsageError(kCommand, error, err);
     }
     if (options.Has("save") && options.Has("output"))
         return UsageError(kCommand, "--save and --output exclude each other", err);

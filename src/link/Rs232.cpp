@@ -290,7 +290,7 @@ RS232::WaitResult RS232::WaitFor(short events, Clock::time_point deadline, bool 
         }
         if (wakeFd_ < 0 && (timeoutMs < 0 || timeoutMs > 50))
             timeoutMs = 50; // nothing can wake us: look at the flags often enough instead
-        pollfd fds[2] = {{events != 0 ? fd_ : -1, events, 0}, {wakeFd_, POLLIN, 0}};
+        pollfd fds[2] = {{events != 0 ? fd_.load() : -1, events, 0}, {wakeFd_, POLLIN, 0}};
         const int r = ::poll(fds, 2, timeoutMs);
         if (r < 0) {
             if (errno == EINTR)

@@ -75,7 +75,9 @@ private:
     // Makes a wait look at its flags again (a stop of the calling thread, or Interrupt).
     void Wake() noexcept;
 
-    int fd_ = -1;
+    // Atomic: IsOpen is asked from other threads (a meter being shut down) while the owner
+    // opens or closes the port.
+    std::atomic<int> fd_{-1};
     int wakeFd_ = -1;
     std::atomic<bool> interrupted_{false};
     bool readEvent_ = false; // the read event exists (Open creates it, Close forgets it)

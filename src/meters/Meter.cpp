@@ -122,6 +122,21 @@ uintptr_t CMeter::DeviceKey() const
     return info_.deviceKey;
 }
 
+bool CMeter::ChangeOwnerIf(int64_t expected, int64_t owner)
+{
+    std::lock_guard guard(infoMutex_);
+    if (static_cast<int64_t>(info_.owner) != expected)
+        return false;
+    info_.owner = static_cast<uint64_t>(owner);
+    return true;
+}
+
+void CMeter::SetOwner(int64_t owner)
+{
+    std::lock_guard guard(infoMutex_);
+    info_.owner = static_cast<uint64_t>(owner);
+}
+
 void CMeter::SetSerialMasks(uint32_t baud, uint16_t dataBits, uint16_t parity, uint16_t stopBits)
 {
     std::lock_guard guard(infoMutex_);
@@ -150,10 +165,15 @@ void CMeter::Handle(Message& message)
             OnDelayEnd();
             break;
         case MeterMsg::WM_METER_ATTACH:
-            OnAttach(message.l);
+            OnAttach(message, message.l);
             break;
         case MeterMsg::WM_METER_DETACH:
-            OnAttach(0);
+            OnAttach(message, 0);
+            break;
+        case MeterMsg::WM_METER_POLL:
+            OnOtherMessage(message);
+            if (message.w != 0) // the switchboard may queue its next poll now
+                BoardPollNotQueued();
             break;
         case MeterMsg::WM_METER_DISCONNECT:
             Disconnect();
@@ -172,12 +192,10 @@ void CMeter::Handle(Message& message)
 
 void CMeter::OnOtherMessage(Message&) {}
 
-void CMeter::OnAttach(int64_t owner)
+void CMeter::OnAttach(const Message& message, int64_t owner)
 {
-    {
-        std::lock_guard guard(infoMutex_);
-        info_.owner = static_cast<uint64_t>(owner);
-    }
+    if (message.w != kOwnerAlreadySet)
+        SetOwner(owner);
     PostToMeterWindow(MeterWindowMsg::WM_METER_OWNER, owner == 0 ? 1 : 0, 0);
 }
 

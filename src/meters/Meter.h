@@ -52,6 +52,17 @@ public:
     int64_t Family() const;
     int64_t Status() const;
     int64_t Owner() const;
+    // Changes `owner` at once (not when the meter's thread gets to a message): to `owner` when
+    // it is `expected` (false otherwise), resp. unconditionally. Whoever changes it this way
+    // then posts WM_METER_ATTACH or WM_METER_DETACH with wParam kOwnerAlreadySet, which only
+    // tells the meter window.
+    bool ChangeOwnerIf(int64_t expected, int64_t owner);
+    void SetOwner(int64_t owner);
+    static constexpr int64_t kOwnerAlreadySet = 1;
+    // Marks a status poll from the switchboard as queued; false when one is queued or running
+    // already (a silent meter takes seconds per poll, the switchboard ticks every 300 ms).
+    bool QueueBoardPoll() { return !boardPollQueued_.exchange(true); }
+    void BoardPollNotQueued() { boardPollQueued_.store(false); }
     int64_t Port() const;
     uintptr_t DeviceKey() const;
     // Serial setting masks (from the saved port settings, before the thread starts).
@@ -102,7 +113,7 @@ private:
     void Handle(Message& message);
     void OnDelay(std::unique_ptr<MeasureRequest> request);
     void OnDelayEnd();
-    void OnAttach(int64_t owner);
+    void OnAttach(const Message& message, int64_t owner);
     void OnExit();
 
     mutable std::mutex infoMutex_;
@@ -115,6 +126,7 @@ private:
     std::atomic<int64_t> meterWindow_{0};
     std::atomic<ThreadId> boardThread_{0};
     std::atomic<int> exitCode_{0};
+    std::atomic<bool> boardPollQueued_{false};
     std::unique_ptr<MeasureRequest> pendingDelay_; // the running delay's request (meter thread only)
     MessageThread thread_;
 };

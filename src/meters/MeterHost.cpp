@@ -1,6 +1,7 @@
 #include "meters/MeterHost.h"
 
 #include "meters/MeasureRequest.h"
+#include "meters/PryneRecords.h"
 #include "meters/SwitchBoard.h"
 #include "runtime/MessageThread.h"
 #include "runtime/UiLoop.h"
@@ -131,6 +132,12 @@ int64_t MeterHost::OnMainFrameMessage(Message& message)
     case MainFrameMsg::WM_METER_IDENTIFIED:
         OnMeterIdentified(message.w, message.l);
         return 0;
+    case MainFrameMsg::WM_UART_SETTING_READ:
+        OnUartSetting(message, false);
+        return 0;
+    case MainFrameMsg::WM_UART_SETTING_WRITTEN:
+        OnUartSetting(message, true);
+        return 0;
     default:
         if (observer_.mainFrameMessage)
             observer_.mainFrameMessage(message);
@@ -194,6 +201,36 @@ int64_t MeterHost::OnMeterWindowMessage(WindowHandle window, Message& message)
     // A successful result sent (not posted) to this window goes back to the meter, which
     // still owes the requester its reply: leave that payload where it is.
     return 0;
+}
+
+void MeterHost::OnUartSetting(Message& message, bool written)
+{
+    const int64_t meterId = message.w;
+    if (const auto* record = message.payload.Get<PryneUartSetting>()) {
+        // The meter window shows the setting (a send: it has shown it when this returns).
+        if (const WindowHandle window = MeterWindowOf(meterId)) {
+            Message show(MeterWindowMsg::WM_SHOW_UART_SETTING, 0, 0,
+                         Payload(std::make_unique<PryneUartSetting>(*record)));
+            windows_.Send(window, show);
+        }
+    }
+    if (observer_.mainFrameMessage)
+        observer_.mainFrameMessage(message);
+    board_.Post(Message(written ? SwitchboardMsg::WM_SB_RELEASE_BY_ID_2 : SwitchboardMsg::WM_SB_RELEASE_BY_ID,
+                        meterId, 0));
+    if (written)
+        ReadUartSetting(meterId);
+}
+
+bool MeterHost::ReadUartSetting(int64_t meterId)
+{
+    return mainWindow_ && board_.Post(Message(SwitchboardMsg::WM_SB_READ_UART, meterId, mainWindow_.Word()));
+}
+
+bool MeterHost::WriteUartSetting(int64_t meterId, char16_t setting)
+{
+    return mainWindow_ && board_.Post(Message(SwitchboardMsg::WM_SB_WRITE_UART,
+                                              MakeIdCodeWord(meterId, setting), mainWindow_.Word()));
 }
 
 void MeterHost::CloseMeterWindow(WindowHandle window)

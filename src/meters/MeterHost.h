@@ -72,6 +72,12 @@ public:
     // What a meter window does for "Zero" (command 100) or "Measure" (1): builds the request
     // (period 1500 ms or 14500 ms) and hands it to the switchboard by meter id.
     bool MeasureFromMeterWindow(int64_t meterId, int64_t command, bool longPeriod);
+    // A meter window's RS232-setting requests (multi-frequency meters), relayed as the main
+    // frame relays them: the main frame is the window that holds the meter meanwhile, shows
+    // the answer in the meter's window and then releases the meter (and reads a written
+    // setting back).
+    bool ReadUartSetting(int64_t meterId);
+    bool WriteUartSetting(int64_t meterId, char16_t setting);
 
 private:
     struct MeterWindow {
@@ -83,6 +89,7 @@ private:
     int64_t OnMainFrameMessage(Message& message);
     int64_t OnMeterWindowMessage(WindowHandle window, Message& message);
     void OnMeterIdentified(int64_t meterId, int64_t family);
+    void OnUartSetting(Message& message, bool written);
     void CloseMeterWindow(WindowHandle window);
     void CloseAllMeterWindows();
     void SetTitle(WindowHandle window, const std::u16string& title);

@@ -60,9 +60,10 @@ PryneUartSetting CPryneMeter::UartSetting() const
 
 int CPryneMeter::Shutdown()
 {
+    // The thread first (a stop ends its waits), then the connection it no longer uses.
+    StopThread();
     if (IsConnected())
         Disconnect();
-    StopThread();
     return 1;
 }
 
@@ -242,7 +243,14 @@ int CPryneMeter::Connect()
     if (Exchange(PryneCode::kDeviceInfo, 0, Job{nullptr, &scratch})) {
         SleepUnlessStopped(stop, 200ms);
         SetReady(true);
-        Exchange(PryneCode::kReadUart, 0, Job{}); // its outcome does not matter
+        // The RS232 setting is optional: a device that does not answer it is still identified,
+        // so a failed read leaves neither its code nor its status behind.
+        const int error = LastError();
+        const int64_t status = Status();
+        if (!Exchange(PryneCode::kReadUart, 0, Job{})) {
+            SetLastError(error);
+            UpdateInfo([&](structMeterInfo& info) { info.status = status; });
+        }
     } else {
         SetReady(false);
     }
@@ -251,6 +259,11 @@ int CPryneMeter::Connect()
 
 int CPryneMeter::Disconnect()
 {
+    // From another thread (the switchboard or the user interface clearing the meters) the
+    // meter's own thread may be in the middle of an exchange: it ends first, as it would at a
+    // shutdown, so the connection is closed under nobody's feet.
+    if (MessageThread::CurrentId() != Thread())
+        StopThread();
     std::shared_ptr<Transaction> running;
     {
         std::lock_guard lock(mutex_);
@@ -296,6 +309,13 @@ void CPryneMeter::RunJob(std::unique_ptr<MeasureRequest> request)
         const WindowHandle requester = request->requester;
         PostToWindow(requester, Message(ReportViewMsg::WM_METER_REPLY, kNotConnected, 0, Payload(std::move(request))));
         PostToMeterWindow(MeterWindowMsg::WM_METER_DONE, 0, kNotOpened);
+        return;
+    }
+    if (jobPending_) {
+        // One job at a time: the running one keeps its request, this one is refused as busy.
+        request->result = ConnectionError::kDeviceBusy;
+        PostToMeterWindow(MeterWindowMsg::WM_METER_DONE, 0, ConnectionError::kDeviceBusy);
+        Reply(std::move(request), ConnectionError::kDeviceBusy);
         return;
     }
     PostToMeterWindow(MeterWindowMsg::WM_METER_BUSY, 0, 0);

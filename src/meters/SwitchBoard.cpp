@@ -40,12 +40,7 @@ void CSwitchBoard::SetWindowTitleHook(std::function<void(WindowHandle, const std
 bool CSwitchBoard::Start()
 {
     return thread_.Start([this](Message& message) { Handle(message); },
-                         [this] {
-                             // A search cut short by the end of the thread still gives the
-                             // list lock back, from the thread that holds it.
-                             if (searchRunning_.exchange(false))
-                                 lock_.unlock();
-                         });
+                         [this] { searchRunning_.store(false); }); // a search cut short by the end
 }
 
 bool CSwitchBoard::Post(Message message)
@@ -117,7 +112,6 @@ void CSwitchBoard::ShutDownMeter(CMeter& meter)
 
 void CSwitchBoard::ClearMeters()
 {
-    std::lock_guard search(lock_);
     MeterList gone;
     {
         std::lock_guard guard(listMutex_);
@@ -131,8 +125,10 @@ void CSwitchBoard::ClearMeters()
 void CSwitchBoard::DetachAll()
 {
     std::lock_guard guard(listMutex_);
-    for (const auto& meter : meters_)
-        meter->Post(Message(MeterMsg::WM_METER_ATTACH, 0, 0));
+    for (const auto& meter : meters_) {
+        meter->SetOwner(0);
+        meter->Post(Message(MeterMsg::WM_METER_ATTACH, CMeter::kOwnerAlreadySet, 0));
+    }
 }
 
 bool CSwitchBoard::WaitMeterSettled(int64_t index)
@@ -190,14 +186,6 @@ bool CSwitchBoard::PortExists(int64_t port)
 
 void CSwitchBoard::Handle(Message& message)
 {
-    const SwitchboardMsg id = message.id.As<SwitchboardMsg>();
-    if (id == SwitchboardMsg::WM_SB_SHOW_METER_WINDOW || id == SwitchboardMsg::WM_SB_METER_MENU) {
-        // Sends to the main frame, so it must not hold the list lock that the user interface
-        // may be waiting for.
-        OnShowMeterWindow(message);
-        return;
-    }
-    std::lock_guard search(lock_);
     switch (message.id.As<SwitchboardMsg>()) {
     case SwitchboardMsg::WM_SB_FIND_METERS: OnFindMeters(message); break;
     case SwitchboardMsg::WM_SB_MEASURE: OnMeasure(message, false); break;
@@ -270,20 +258,20 @@ MeterInfoSnapshot CSwitchBoard::CurrentInfos() const
     return meterInfos_;
 }
 
-CMeter* CSwitchBoard::MeterAt(int64_t index) const
+CSwitchBoard::MeterPtr CSwitchBoard::MeterAt(int64_t index) const
 {
     std::lock_guard guard(listMutex_);
     if (index < 0 || static_cast<size_t>(index) >= meters_.size())
         return nullptr;
-    return meters_[static_cast<size_t>(index)].get();
+    return meters_[static_cast<size_t>(index)];
 }
 
-CMeter* CSwitchBoard::MeterById(int64_t id) const
+CSwitchBoard::MeterPtr CSwitchBoard::MeterById(int64_t id) const
 {
     std::lock_guard guard(listMutex_);
     for (const auto& meter : meters_)
         if (meter->MeterId() == id)
-            return meter.get();
+            return meter;
     return nullptr;
 }
 
@@ -295,7 +283,7 @@ void CSwitchBoard::AppendMeter(std::unique_ptr<CMeter> meter)
 
 void CSwitchBoard::RemoveMeter(CMeter* meter)
 {
-    std::unique_ptr<CMeter> gone;
+    MeterPtr gone;
     {
         std::lock_guard guard(listMutex_);
         auto it = std::find_if(meters_.begin(), meters_.end(),

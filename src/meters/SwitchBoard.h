@@ -91,7 +91,7 @@ public:
     // The usability check of a report view: idle board, index in the list, meter not reserved.
     bool IsMeterUsable(int64_t index) const;
     int64_t BoardState() const { return boardState_.load(); }
-    // True from the start of a search until it finished (the list lock is held meanwhile).
+    // True from the start of a search until it finished.
     bool SearchRunning() const { return searchRunning_.load(); }
     std::vector<WindowHandle> Listeners() const;
 
@@ -100,7 +100,10 @@ public:
 
 private:
     friend class SwitchBoardTestAccess;
-    using MeterList = std::vector<std::unique_ptr<CMeter>>;
+    // Shared, so that a handler on the switchboard thread keeps the meter it works on alive
+    // while the user interface clears the list.
+    using MeterPtr = std::shared_ptr<CMeter>;
+    using MeterList = std::vector<MeterPtr>;
 
     void Handle(Message& message);
 
@@ -133,8 +136,8 @@ private:
     void PostToWindow(WindowHandle window, Message message);
     void RebuildMeterInfos();
     MeterInfoSnapshot CurrentInfos() const;
-    CMeter* MeterAt(int64_t index) const;
-    CMeter* MeterById(int64_t id) const;
+    MeterPtr MeterAt(int64_t index) const;
+    MeterPtr MeterById(int64_t id) const;
     void AppendMeter(std::unique_ptr<CMeter> meter);
     // Shuts the meter down and removes it from the list.
     void RemoveMeter(CMeter* meter);
@@ -159,11 +162,9 @@ private:
     std::atomic<int64_t> mainWindow_{0};
     std::function<void(WindowHandle, const std::u16string&)> titleHook_;
 
-    // The search lock of the meter list: held by the switchboard thread from the start of a
-    // search to its end, so a ClearMeters from the user interface waits for the search.
-    std::recursive_mutex lock_;
-    // Guards the structure of `meters_`, `meterInfos_` and the listeners for short reads from
-    // other threads (snapshots), independent of the search lock.
+    // Guards the structure of `meters_`, `meterInfos_` and the listeners; held only for short
+    // reads and changes, never across a message, a send or a meter's shutdown. Whether a search
+    // runs is state (`searchRunning_`), not a lock, so the user interface never waits for one.
     mutable std::mutex listMutex_;
     MeterList meters_;
     MeterInfoSnapshot meterInfos_;

@@ -19,8 +19,7 @@ void CSwitchBoard::StartSearch()
     boardState_.store(kSearching);
     Broadcast(ReportViewMsg::WM_SCAN_STATE, kSearching, false);
     ClearMeters();
-    if (!searchRunning_.exchange(true))
-        lock_.lock(); // held until FinishSearch
+    searchRunning_.store(true); // until FinishSearch
     meterCount_ = 0;
     usbExpected_ = usbReported_ = rs232Expected_ = rs232Reported_ = 0;
     searchCountdown_ = 0;
@@ -68,7 +67,7 @@ uint16_t CSwitchBoard::OzzelPortScan()
 
 void CSwitchBoard::OnMeterStarted(const Message& message)
 {
-    CMeter* meter = MeterById(HighWord(message.w));
+    const MeterPtr meter = MeterById(HighWord(message.w));
     if (!meter)
         return;
     switch (meter->Family()) {
@@ -79,17 +78,17 @@ void CSwitchBoard::OnMeterStarted(const Message& message)
         } else {
             if (rs232Expected_ > 0)
                 --rs232Expected_;
-            RemoveMeter(meter);
+            RemoveMeter(meter.get());
         }
         break;
     case 2:
-        OnPryneStarted(meter, message.l != 0);
+        OnPryneStarted(meter.get(), message.l != 0);
         RebuildMeterInfos();
         if (searchCountdown_ == 0)
             Broadcast(ReportViewMsg::WM_METER_LIST, kIdle, true);
         break;
     default:
-        RemoveMeter(meter);
+        RemoveMeter(meter.get());
         break;
     }
 }
@@ -114,26 +113,24 @@ void CSwitchBoard::FinishSearch()
 {
     for (bool removed = true; removed;) {
         removed = false;
-        std::vector<CMeter*> list;
+        MeterList list;
         {
             std::lock_guard guard(listMutex_);
-            for (const auto& meter : meters_)
-                list.push_back(meter.get());
+            list = meters_;
         }
-        for (CMeter* meter : list) {
+        for (const MeterPtr& meter : list) {
             const int64_t family = meter->Family();
             const int error = meter->LastError();
             const bool keep = (family == 1 && meter->Status() == 0) ||
                               (family == 2 && (error == -1 || error == 50));
             if (!keep) {
-                RemoveMeter(meter);
+                RemoveMeter(meter.get());
                 removed = true;
                 break;
             }
         }
     }
-    if (searchRunning_.exchange(false))
-        lock_.unlock();
+    searchRunning_.store(false);
     RebuildMeterInfos();
     boardState_.store(kIdle);
     Broadcast(ReportViewMsg::WM_SCAN_STATE, kIdle, true);
@@ -193,8 +190,8 @@ void CSwitchBoard::OnSetPortSettings(Message& message)
     if (!request)
         return;
     const int64_t port = request->port;
-    CMeter* meter = message.w != 0 ? MeterById(message.w) : nullptr;
-    auto* ozzel = dynamic_cast<COzzelMeter*>(meter);
+    const MeterPtr meter = message.w != 0 ? MeterById(message.w) : nullptr;
+    const auto ozzel = std::dynamic_pointer_cast<COzzelMeter>(meter);
 
     structMeterInfo description;
     if (ozzel)

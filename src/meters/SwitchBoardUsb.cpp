@@ -85,14 +85,12 @@ void CSwitchBoard::OnUsbDevice(Message& message)
             meter->Shutdown();
             return;
         }
-        std::lock_guard search(lock_);
         AppendMeter(std::move(meter));
         ++usbExpected_;
         return;
     }
     if (message.w != 2)
         return;
-    std::lock_guard search(lock_);
     CMeter* gone = nullptr;
     {
         std::lock_guard guard(listMutex_);
@@ -209,7 +207,7 @@ void CSwitchBoard::OnWriteConfig(Message& message)
     if (!record)
         return;
     const int64_t id = message.w;
-    CMeter* meter = MeterById(id);
+    const MeterPtr meter = MeterById(id);
     int64_t code = 0;
     if (boardState_.load() != kIdle) {
         code = MakeIdCodeWord(id, boardState_.load());

@@ -32,9 +32,12 @@ bool MeterHardware::Start(QString* error)
 {
     if (options_.simulate) {
         std::string why;
-        simulated_ = SimulatedMeters::Start(SimulatedMetersConfig{}, &why);
+        SimulatedMetersConfig meters = options_.simulatedMeters;
+        meters.ozzelCount = SimulatedMetersConfig{}.ozzelCount;
+        simulated_ = SimulatedMeters::Start(meters, &why);
         PryneSimulationConfig pryne;
         pryne.usbCount = 1; // a multi-frequency meter on a simulated USB bus
+        pryne.device = options_.simulatedPryne;
         if (simulated_ && !StartPryneSimulation(*simulated_, pryne, &why))
             simulated_.reset();
         if (!simulated_) {

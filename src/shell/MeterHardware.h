@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/HardwareStatus.h"
+#include "sim/PryneSimulation.h"
 
 class CSwitchBoard;
 class MeterHost;
@@ -22,6 +23,10 @@ public:
         bool simulate = false;
         std::string portDir; // empty: CORVANE_PORT_DIR or the system's serial devices
         bool searchUsb = true;
+        // The simulated devices of --simulate (their count is fixed: two Ozzel meters, one
+        // multi-frequency meter on USB).
+        SimulatedMetersConfig simulatedMeters;
+        PryneDeviceConfig simulatedPryne;
     };
 
     explicit MeterHardware(const Options& options, QObject* parent = nullptr);

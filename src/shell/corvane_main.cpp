@@ -13,6 +13,8 @@
 
 #include "shell/MainWindow.h"
 #include "shell/MeterHardware.h"
+#include "sim/PryneSimulation.h"
+#include "sim/Signal.h"
 
 namespace {
 
@@ -24,6 +26,10 @@ const char* const kUsage =
     "Options:\n"
     "  --simulate        start simulated meters inside the program (no hardware needed)\n"
     "  --port-dir DIR    find serial ports COM1...COM15 as entries of DIR (symlinks to devices)\n"
+    "  --signal S, --fault F, --pryne-serial S, --pryne-fault F, --pryne-uart A|B|C,\n"
+    "  --pryne-measure-ms MS\n"
+    "                    with --simulate: what the simulated meters measure and do, as for\n"
+    "                    corvane-sim (see corvane-sim --help)\n"
     "  --help            show this text and exit\n"
     "  --version         print the version and exit\n"
     "\n"
@@ -33,7 +39,29 @@ const char* const kUsage =
 struct Options {
     bool simulate = false;
     std::string portDir;
+    SimulatedMetersConfig simulatedMeters;
+    PryneSimulationConfig simulatedPryne;
 };
+
+// A device option of the simulator with its value: 1 taken, 0 not such an option, -1 a bad
+// value (`error` says why). The number of simulated meters stays fixed.
+int ParseSimulatorOption(const std::string& option, const std::string& value, Options& options,
+                         std::string& error)
+{
+    if (option == "--signal") {
+        const auto spec = SignalSpec::Parse(value, error);
+        if (!spec)
+            return -1;
+        options.simulatedMeters.ozzel.signal = *spec;
+        options.simulatedPryne.device.signal = *spec;
+        return 1;
+    }
+    if (option == "--fault")
+        return options.simulatedMeters.ozzel.faults.Apply(value, error) ? 1 : -1;
+    if (option == "--pryne-rs232")
+        return 0;
+    return ParsePryneSimOption(option, value, options.simulatedPryne, error);
+}
 
 // Answers -1 to go on, or the exit code when the arguments already decided the outcome.
 int ParseArguments(int argc, char** argv, Options& options)
@@ -48,10 +76,18 @@ int ParseArguments(int argc, char** argv, Options& options)
             std::fputs(kUsage, stdout);
             return 0;
         }
+        std::string error;
+        const int simulatorOption = i + 1 < argc ? ParseSimulatorOption(arg, argv[i + 1], options, error) : 0;
+        if (simulatorOption < 0) {
+            std::fprintf(stderr, "corvane: %s\n", error.c_str());
+            return 2;
+        }
         if (std::strcmp(arg, "--simulate") == 0) {
             options.simulate = true;
         } else if (std::strcmp(arg, "--port-dir") == 0 && i + 1 < argc) {
             options.portDir = argv[++i];
+        } else if (simulatorOption > 0) {
+            ++i;
         } else if (arg[0] == '-' && std::strncmp(arg, "-platform", 9) != 0) {
             std::fprintf(stderr, "corvane: unknown option '%s'\n\n%s", arg, kUsage);
             return 2;
@@ -104,6 +140,8 @@ int main(int argc, char** argv)
     MeterHardware::Options hardwareOptions;
     hardwareOptions.simulate = options.simulate;
     hardwareOptions.portDir = options.portDir;
+    hardwareOptions.simulatedMeters = options.simulatedMeters;
+    hardwareOptions.simulatedPryne = options.simulatedPryne.device;
     MeterHardware hardware(hardwareOptions);
     frame.AttachHardware(&hardware);
     QString error;

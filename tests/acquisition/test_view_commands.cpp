@@ -116,7 +116,9 @@ TEST_F(Commands, DeleteKeyWithOneSelectedRecordDeletesThePointedRow)
     cursor.pointedRow = -1;
     EXPECT_FALSE(commands.DeleteKey(cursor)) << "nothing pointed, nothing asked";
 
-    Select(ids[1]);
+    // A second record left besides the first: the table's order follows the records' times,
+    // which tie or not depending on how fast they were made, so the deleted one may be ids[1].
+    Select(*std::find_if(ids.begin() + 1, ids.end(), [&](int64_t id) { return id != pointed; }));
     dialogs.QueueAnswer(IDCANCEL);
     commands.DeleteKey(cursor);
     EXPECT_EQ(dialogs.Last().text, u"Are you sure you want to delete all selected measurements?")

@@ -24,6 +24,8 @@ TEST(CliOptions, AcceptedForms)
 
     ASSERT_TRUE(o.Parse({"--format=tsv", "--format=json", "b"}, kSpecs, error));
     EXPECT_EQ(o.ValueOr("format", ""), "json"); // the last one counts
+    EXPECT_EQ(o.Values("format"), (std::vector<std::string>{"tsv", "json"})); // and all are kept
+    EXPECT_TRUE(o.Values("output").empty());
     EXPECT_FALSE(o.Has("descending"));           // nothing kept from the previous parse
     EXPECT_EQ(o.Positional(), std::vector<std::string>{"b"});
 }

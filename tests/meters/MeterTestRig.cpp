@@ -27,6 +27,16 @@ MeterTestRig::MeterTestRig(int ozzelCount, OzzelDeviceConfig device, SearchOptio
         m.l = message.l;
         mainInbox.push_back(m);
     };
+    observer.meterWindowMessage = [this](int64_t meterId, Message& message) {
+        ReceivedMessage m;
+        m.id = message.id.value;
+        m.w = message.w;
+        m.l = message.l;
+        m.meterId = meterId;
+        if (const auto* record = message.payload.Get<PryneUartSetting>())
+            m.uartSetting = record->setting;
+        meterWindowInbox.push_back(std::move(m));
+    };
     host.SetObserver(observer);
 }
 

@@ -5,6 +5,7 @@
 #include "link/PortMap.h"
 #include "meters/MeasureRequest.h"
 #include "meters/MeterHost.h"
+#include "meters/PryneRecords.h"
 #include "meters/SwitchBoard.h"
 #include "runtime/HeadlessLoop.h"
 #include "runtime/WindowRegistry.h"
@@ -23,6 +24,8 @@ struct ReceivedMessage {
     std::shared_ptr<MeasureRequest> request;
     std::shared_ptr<structMeterInfo> info;
     MeterInfoSnapshot list;
+    int64_t meterId = -1;     // of a message to a meter window
+    char16_t uartSetting = 0; // of a message carrying an RS232-setting record
 };
 
 class MeterTestRig {
@@ -57,4 +60,5 @@ public:
     std::unique_ptr<SimulatedMeters> sims;
     std::vector<ReceivedMessage> mainInbox;
     std::vector<ReceivedMessage> scanStates; // WM_SCAN_STATE seen by the host, with the tick count
+    std::vector<ReceivedMessage> meterWindowInbox; // what the meter windows received
 };

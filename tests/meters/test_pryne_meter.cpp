@@ -1,16 +1,23 @@
 // The multi-frequency meter against the simulated device, through the real USB connection.
 #include "MeterTestRig.h"
 
+#include "link/PortMap.h"
+#include "link/Rs232Connection.h"
 #include "link/UsbConnection.h"
 #include "meters/PryneCommands.h"
 #include "meters/PryneMeter.h"
 #include "meters/PryneRecords.h"
+#include "sim/PtyTransport.h"
+#include "sim/ScriptedPeer.h"
 #include "sim/SimulatedUsbBackend.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <numeric>
 
 namespace {
 
@@ -254,6 +261,113 @@ TEST_F(PryneMeterTest, ShutdownDuringAMeasureEndsPromptly)
     EXPECT_EQ(meter->Shutdown(), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_FALSE(meter->IsConnected());
+}
+
+TEST_F(PryneMeterTest, ASecondMeasureWhileOneRunsIsRefusedAndTheFirstStillAnswered)
+{
+    PryneDeviceConfig config = FastDevice();
+    config.measureMs = 800;
+    auto meter = StartMeter(config);
+    std::vector<ReceivedMessage> inbox;
+    const WindowHandle view = rig.AddView(&inbox);
+    meter->Post(Message(MeterMsg::WM_METER_MEASURE, 0, 0, Payload(rig.NewRequest(view, 1, 800))));
+    meter->Post(Message(MeterMsg::WM_METER_MEASURE, 0, 0, Payload(rig.NewRequest(view, 1, 801))));
+    ASSERT_TRUE(rig.RunUntil([&] { return inbox.size() == 2; }, 10s));
+    // The second is refused at once with its own request; the first comes back with its reading.
+    ASSERT_NE(inbox[0].request, nullptr);
+    EXPECT_EQ(inbox[0].request->durationMs, 801);
+    EXPECT_EQ(inbox[0].w, MakeIdCodeWord(4, 24));
+    EXPECT_EQ(inbox[0].request->result, 24);
+    ASSERT_NE(inbox[1].request, nullptr);
+    EXPECT_EQ(inbox[1].request->durationMs, 800);
+    EXPECT_EQ(inbox[1].w, MakeIdCodeWord(4, 0));
+    EXPECT_EQ(inbox[1].request->measurements.size(), 1u);
+}
+
+TEST_F(PryneMeterTest, DisconnectFromAnotherThreadEndsTheMeterThreadFirst)
+{
+    PryneDeviceConfig config = FastDevice();
+    config.processingMs = 600; // the configuration write keeps the meter's thread in an exchange
+    auto meter = StartMeter(config);
+    auto record = std::make_unique<PryneConfiguration>();
+    record->serialNumber = u"4711";
+    meter->Post(Message(MeterMsg::WM_METER_WRITE_CONFIG, board.Id(), 0, Payload(std::move(record))));
+    ASSERT_TRUE(rig.RunUntil(
+        [&] {
+            uint64_t frames = 0;
+            bus->WithDevice(key, [&](PryneDevice& d) { frames = d.FramesReceived(); });
+            return frames >= 4; // hello, information, RS232 setting, configuration
+        },
+        5s));
+    meter->Disconnect(); // as the switchboard does when it clears its meters
+    // No thread of the meter uses the connection any more once it is closed.
+    EXPECT_TRUE(meter->ThreadEnded());
+    EXPECT_FALSE(meter->IsConnected());
+}
+
+// A multi-frequency meter on a pty that answers hello and the device information but not the
+// optional RS232-setting read.
+TEST(PryneMeterRs232, AnUnansweredRs232SettingReadStillIdentifiesTheMeter)
+{
+    char pattern[] = "/tmp/corvane-ports-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    PortMap::Process().SetPortDirectory(dir);
+    PortMap::Process().SetEnumerateDevices(false);
+    std::string error;
+    auto pty = PtyTransport::Create(&error);
+    ASSERT_NE(pty, nullptr) << error;
+    ASSERT_TRUE(pty->LinkAs(dir, 2, &error)) << error;
+
+    using Bytes = ScriptedPeer::Bytes;
+    Bytes info(240, 0);
+    const std::string serial = "0815", model = "MF-2 scripted";
+    std::copy(serial.begin(), serial.end(), info.begin());
+    std::copy(model.begin(), model.end(), info.begin() + 160);
+    Bytes block = {0x5A, 240, 0};
+    block.insert(block.end(), info.begin(), info.end());
+    block.push_back(static_cast<uint8_t>(std::accumulate(info.begin(), info.end(), 0u)));
+    ScriptedPeer peer(*pty);
+    peer.Expect({0x55, 0, 0})
+        .Answer({0xAB, 0, 0x08}) // hello; a software warning in the status
+        .Expect({0x01, 0, 0})
+        .Answer({0xFF, 0, 0x08})
+        .Answer(block)
+        .ExpectCount(3)
+        .Expect({0x06, 0, 0})
+        .Silence(2s);
+    peer.Start();
+
+    HeadlessLoop loop;
+    WindowRegistry windows(loop);
+    BoardInbox board;
+    auto connection = std::make_unique<CRs232Connection>();
+    connection->Configure(2, 0x800, 0x100, 8, 4);
+    ASSERT_EQ(connection->Start(), kConnectionOk);
+    auto meter = std::make_unique<CPryneMeter>(windows, std::move(connection));
+    structMeterInfo description;
+    description.family = 2;
+    description.link = 0;
+    description.port = 2;
+    meter->SetInfo(description);
+    meter->SetMeterId(2);
+    ASSERT_TRUE(meter->StartThread());
+    meter->Post(Message(MeterMsg::WM_METER_START, board.Id(), 0));
+    BoardInbox::Entry* started = board.WaitFor(SwitchboardMsg::WM_SB_METER_STARTED);
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->l, 1);
+    EXPECT_EQ(started->w, MakeIdCodeWord(2, -1)); // no error code left behind
+    EXPECT_EQ(meter->LastError(), -1);
+    EXPECT_EQ(meter->Status(), 0x08);
+    EXPECT_EQ(meter->GetInfo().model, u"MF-2 scripted");
+    EXPECT_EQ(meter->UartSetting().setting, u'0');
+    EXPECT_TRUE(peer.WaitDone(5s));
+    EXPECT_TRUE(peer.Ok()) << peer.Failure();
+
+    meter->Shutdown();
+    meter.reset();
+    PortMap::Process().SetPortDirectory("");
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -181,4 +181,124 @@ TEST_F(PryneSwitchboardTest, ConnectionTestOfAPrynePort)
     EXPECT_EQ(result->w, 1);
 }
 
+TEST_F(PryneSwitchboardTest, AReservedMeterServesOnlyItsHolder)
+{
+    StartSimulation(Simulation(0, 1), UsbOnly());
+    ASSERT_TRUE(rig.Search());
+    ASSERT_TRUE(rig.WaitReleased());
+    std::vector<ReceivedMessage> inbox;
+    const WindowHandle view = rig.AddView(&inbox);
+    rig.Post(SwitchboardMsg::WM_SB_RESERVE_METER, 0, view.Word());
+    ASSERT_TRUE(rig.RunUntil(
+        [&] { return rig.board.Snapshot().meters[0].owner == static_cast<uint64_t>(view.Word()); }));
+
+    // A job from the meter's own window is refused as busy, the request freed.
+    ASSERT_TRUE(rig.host.MeasureFromMeterWindow(1207, 1, false));
+    const ReceivedMessage* done =
+        rig.WaitFor(rig.meterWindowInbox, static_cast<uint32_t>(MeterWindowMsg::WM_METER_DONE));
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->w, 24);
+    EXPECT_EQ(done->l, 0);
+
+    // An RS232-setting request of another window is refused as for a meter that is not ready,
+    // and the meter stays with its holder.
+    std::vector<ReceivedMessage> other;
+    const WindowHandle window = rig.AddView(&other);
+    rig.Post(SwitchboardMsg::WM_SB_READ_UART, 1207, window.Word());
+    const ReceivedMessage* busy = rig.WaitFor(other, static_cast<uint32_t>(MeterWindowMsg::WM_METER_BUSY));
+    ASSERT_NE(busy, nullptr);
+    EXPECT_EQ(busy->w, MakeIdCodeWord(1207, 1));
+    EXPECT_EQ(rig.board.Snapshot().meters[0].owner, static_cast<uint64_t>(view.Word()));
+
+    // The holder's own jobs still run.
+    rig.Post(SwitchboardMsg::WM_SB_MEASURE, 0, 0, Payload(rig.NewRequest(view, 1, 100)));
+    const ReceivedMessage* reply = rig.WaitFor(inbox, static_cast<uint32_t>(ReportViewMsg::WM_METER_REPLY));
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->w, MakeIdCodeWord(1207, 0));
+}
+
+TEST_F(PryneSwitchboardTest, Rs232SettingRequestsEndWithTheMeterReleasedAndShown)
+{
+    StartSimulation(Simulation(0, 1), UsbOnly());
+    ASSERT_TRUE(rig.Search());
+    ASSERT_TRUE(rig.WaitReleased());
+    const UsbDeviceKey key = rig.sims->pryne->usbKeys[0];
+    auto shown = [&] {
+        std::u16string settings;
+        for (const auto& m : rig.meterWindowInbox)
+            if (m.id == static_cast<uint32_t>(MeterWindowMsg::WM_SHOW_UART_SETTING) && m.meterId == 1207)
+                settings += m.uartSetting;
+        return settings;
+    };
+    auto free = [&] { return rig.board.Snapshot().meters[0].owner == 0; };
+
+    // As the main frame relays a meter window's request: the frame holds the meter meanwhile.
+    rig.Post(SwitchboardMsg::WM_SB_WRITE_UART, MakeIdCodeWord(1207, 'A'), rig.host.MainWindow().Word());
+    // Written, shown, then read back and shown again; released after each.
+    ASSERT_TRUE(rig.RunUntil([&] { return shown() == u"AA" && free(); }, 10s))
+        << shown().size() << " settings shown";
+    char setting = 0;
+    rig.sims->pryne->usb->WithDevice(key, [&](PryneDevice& d) { setting = d.Config().rs232Setting; });
+    EXPECT_EQ(setting, 'A');
+
+    // The host's own relay does the same for a read.
+    ASSERT_TRUE(rig.host.ReadUartSetting(1207));
+    ASSERT_TRUE(rig.RunUntil([&] { return shown() == u"AAA" && free(); }, 10s));
+    // Free again: a report view can reserve it.
+    std::vector<ReceivedMessage> inbox;
+    const WindowHandle view = rig.AddView(&inbox);
+    rig.Post(SwitchboardMsg::WM_SB_RESERVE_METER, 0, view.Word());
+    EXPECT_TRUE(rig.RunUntil(
+        [&] { return rig.board.Snapshot().meters[0].owner == static_cast<uint64_t>(view.Word()); }));
+
+    // Showing the meter's window passes its setting through the main frame too; that must not
+    // take the meter from the report view that holds it.
+    rig.Post(SwitchboardMsg::WM_SB_SHOW_METER_WINDOW, 0, 0);
+    ASSERT_TRUE(rig.RunUntil([&] { return shown() == u"AAAA"; }, 10s));
+    rig.Post(SwitchboardMsg::WM_SB_GET_METER_LIST, 0, view.Word()); // the release was handled before this
+    ASSERT_TRUE(rig.WaitFor(inbox, static_cast<uint32_t>(ReportViewMsg::WM_METER_LIST)));
+    EXPECT_EQ(rig.board.Snapshot().meters[0].owner, static_cast<uint64_t>(view.Word()));
+}
+
+TEST_F(PryneSwitchboardTest, ASilentMeterHasOneStatusPollAtATime)
+{
+    StartSimulation(Simulation(0, 1), UsbOnly());
+    ASSERT_TRUE(rig.Search());
+    ASSERT_TRUE(rig.WaitReleased());
+    rig.host.Stop(); // the test ticks for itself
+    const UsbDeviceKey key = rig.sims->pryne->usbKeys[0];
+    auto frames = [&] {
+        uint64_t n = 0;
+        rig.sims->pryne->usb->WithDevice(key, [&](PryneDevice& d) { n = d.FramesReceived(); });
+        return n;
+    };
+    PryneFaults silent;
+    silent.noAnswer = true;
+    rig.sims->pryne->usb->WithDevice(key, [&](PryneDevice& d) { d.SetFaults(silent); });
+    // Ten ticks while the meter waits for its silent device: one poll is queued, not ten.
+    const uint64_t before = frames();
+    for (int i = 0; i < 10; ++i)
+        rig.Post(SwitchboardMsg::WM_SB_TICK, 0, 0);
+    ASSERT_TRUE(rig.RunUntil([&] { return frames() > before; }, 10s));
+    // The device answers again: only polls still queued reach it now.
+    rig.sims->pryne->usb->WithDevice(key, [&](PryneDevice& d) { d.SetFaults(PryneFaults{}); });
+    const uint64_t resumed = frames();
+    uint64_t last = resumed;
+    auto lastChange = std::chrono::steady_clock::now();
+    rig.RunUntil(
+        [&] {
+            const uint64_t now = frames();
+            if (now != last) {
+                last = now;
+                lastChange = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - lastChange > 2s;
+        },
+        30s);
+    EXPECT_LE(last - resumed, 1u);
+    // Once that poll has ended, the next tick polls again.
+    rig.Post(SwitchboardMsg::WM_SB_TICK, 0, 0);
+    EXPECT_TRUE(rig.RunUntil([&] { return frames() > last; }, 10s));
+}
+
 } // namespace

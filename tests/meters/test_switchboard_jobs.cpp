@@ -193,3 +193,25 @@ TEST_F(SwitchBoardJobs, ShowMeterWindowSendsTheDescriptionToTheMainFrame)
     rig.RunUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(Count(rig.mainInbox, 0x8050), 1u);
 }
+
+TEST_F(SwitchBoardJobs, TwoReservationsInARowLeaveTheMeterWithTheFirst)
+{
+    std::vector<ReceivedMessage> first, second, third;
+    const WindowHandle a = rig.AddView(&first);
+    const WindowHandle b = rig.AddView(&second);
+    const WindowHandle c = rig.AddView(&third);
+    // A zero job keeps the meter's thread busy (1.7 s) while both reservations arrive.
+    rig.Post(SwitchboardMsg::WM_SB_MEASURE, 0, 0, Payload(rig.NewRequest(c, 100, 1000)));
+    rig.Post(SwitchboardMsg::WM_SB_RESERVE_METER, 0, a.Word());
+    rig.Post(SwitchboardMsg::WM_SB_RESERVE_METER, 0, b.Word());
+    // A job of the first window passes the switchboard and the meter's thread after both
+    // reservations: when it is answered, the meter has seen everything they sent it.
+    rig.Post(SwitchboardMsg::WM_SB_MEASURE, 0, 0, Payload(rig.NewRequest(a, 1, 100)));
+    ASSERT_TRUE(rig.WaitFor(first, kReply));
+    ASSERT_TRUE(rig.WaitFor(third, kReply));
+    EXPECT_EQ(rig.board.Snapshot().meters[0].owner, static_cast<uint64_t>(a.Word()));
+    rig.Post(SwitchboardMsg::WM_SB_MEASURE, 0, 0, Payload(rig.NewRequest(b, 1, 100)));
+    const ReceivedMessage* refused = rig.WaitFor(second, kReply);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->w, 5);
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 TEST(SwitchBoardSearch, TwoOzzelPortsAreFoundAndListed)
 {
     MeterTestRig rig(2);
@@ -76,4 +79,32 @@ TEST(SwitchBoardSearch, PortLimitSearchesOnlyThatPort)
     EXPECT_EQ(board.meters[0].port, 2);
     EXPECT_EQ(rig.board.FindMeterOnPort(2)->meterId, board.meters[0].meterId);
     EXPECT_FALSE(rig.board.FindMeterOnPort(1));
+}
+
+TEST(SwitchBoardSearch, ClearMetersFromAnotherThreadDoesNotWaitForTheSearch)
+{
+    // The meter answers its identification only after 3 s, so the search runs that long.
+    OzzelDeviceConfig slow = MeterTestRig::FastDevice(1);
+    slow.measureMs = 3000;
+    MeterTestRig rig(1, slow, MeterTestRig::RigOptions());
+    ASSERT_TRUE(rig.host.Start());
+    ASSERT_TRUE(rig.host.FindMeters());
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return rig.board.SearchRunning() && rig.board.Snapshot().meters.size() == 1; }));
+    std::atomic<bool> cleared{false};
+    std::atomic<bool> searchRanOn{false};
+    std::thread user([&] {
+        rig.board.ClearMeters();
+        searchRanOn.store(rig.board.SearchRunning());
+        cleared.store(true);
+    });
+    // The loop keeps ticking meanwhile, as the user interface does.
+    const bool done = rig.RunUntil([&] { return cleared.load(); }, std::chrono::seconds(20));
+    user.join();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(searchRanOn.load()); // it returned while the search still ran
+    EXPECT_TRUE(rig.board.Snapshot().meters.empty());
+    // The search still ends, without the meter that was cleared.
+    EXPECT_TRUE(rig.RunUntil([&] { return rig.host.SearchFinished(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(rig.board.Snapshot().meters.empty());
 }
