@@ -1,6 +1,11 @@
 # Shared build settings and the helpers that turn a folder into a library, a test or a benchmark.
 
-set(CORVANE_WARNINGS -Wall -Wextra -Werror)
+set(CORVANE_WARNINGS -Wall -Wextra)
+if(CORVANE_WERROR)
+  # CI turns warnings into errors; a user's build with another compiler version must not fail
+  # on a warning that version invents.
+  list(APPEND CORVANE_WARNINGS -Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # gcc 12 reports impossible overlaps inside std::basic_string at -O2 (a known false positive
   # of -Wrestrict in its own headers); it says nothing about our code.
@@ -12,9 +17,13 @@ target_compile_options(corvane_options INTERFACE ${CORVANE_WARNINGS})
 target_include_directories(corvane_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(corvane_options INTERFACE CORVANE_VERSION="${PROJECT_VERSION}")
 if(CORVANE_SANITIZE)
-  target_compile_options(corvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                   -fno-sanitize-recover=undefined)
-  target_link_options(corvane_options INTERFACE -fsanitize=address,undefined)
+  # float-cast-overflow is not part of "undefined": a real value from a file or a meter that
+  # does not fit the integer it is cast to must stop the tests too.
+  set(CORVANE_SANITIZERS address,undefined,float-cast-overflow)
+  target_compile_options(corvane_options INTERFACE -fsanitize=${CORVANE_SANITIZERS}
+                                                   -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(corvane_options INTERFACE -fsanitize=${CORVANE_SANITIZERS})
 endif()
 
 if(CORVANE_FUZZ)
