@@ -38,13 +38,25 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# locale -a spells them in lower case without the dash: de_DE.utf8.
+# Listed in /etc/locale.gen, so that any later locale-gen keeps them; locale -a spells them in
+# lower case without the dash (de_DE.utf8).
 available="$(locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]')"
+generate=0
 for l in "${locales[@]}"; do
   spelled="$(tr '[:upper:]' '[:lower:]' <<<"${l/UTF-8/utf8}")"
-  if ! grep -qx "$spelled" <<<"$available"; then
-    echo "Generating locale $l"
-    need_root "generate locale $l"
-    $sudo localedef -i "${l%%.*}" -c -f UTF-8 -A /usr/share/locale/locale.alias "$l"
+  grep -qx "$spelled" <<<"$available" || generate=1
+  if ! grep -qx "$l UTF-8" /etc/locale.gen 2>/dev/null; then
+    need_root "add $l to /etc/locale.gen"
+    if grep -qx "# $l UTF-8" /etc/locale.gen 2>/dev/null; then
+      $sudo sed -i "s/^# $l UTF-8\$/$l UTF-8/" /etc/locale.gen
+    else
+      echo "$l UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    fi
+    generate=1
   fi
 done
+if [ "$generate" -eq 1 ]; then
+  echo "Generating locales: ${locales[*]}"
+  need_root "generate locales"
+  $sudo locale-gen >/dev/null
+fi

@@ -130,6 +130,9 @@ AtomicWriteResult WriteFileAtomically(const std::string& path, const uint8_t* da
     const std::string target = ResolveTarget(path);
     const std::string folder = FolderOf(target);
     const std::string name = NameOf(target);
+    // First, so that a folder never holds more than one such file: the one of a save killed
+    // after this point.
+    RemoveStaleTemporaries(folder, name);
     std::string tmpl = folder + "/." + name + ".XXXXXX";
     tmpl.push_back('\0');
 
@@ -162,6 +165,5 @@ AtomicWriteResult WriteFileAtomically(const std::string& path, const uint8_t* da
         return abandon(errno, "cannot replace");
     close(fd); // the data is on disk already; closing only releases the lock
     SyncFolder(folder);
-    RemoveStaleTemporaries(folder, name);
     return {};
 }
