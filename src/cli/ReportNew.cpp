@@ -52,7 +52,6 @@ const char* const kUsage =
     "A choice the wizard refuses prints its message; the exit code is then 1.\n"
     "Exit codes: 0 created, 1 refused or not written, 2 bad usage.\n";
 
-
 bool ParseDouble(const std::string& text, double& out)
 {
     if (text.empty())
@@ -189,8 +188,7 @@ std::string SensorsTaken(const std::string& family, const std::vector<int64_t>& 
         if (i > 0)
             text += i + 1 == sensors.size() ? " or " : ", ";
         text += std::to_string(sensors[i]) + " (" +
-                (sensors[i] == SensorNone ? std::string("none") : Utf8(SensorCodeText(sensors[i]))) +
-                ")";
+                (sensors[i] == SensorNone ? std::string("none") : Utf8(SensorCodeText(sensors[i]))) + ")";
     }
     return text;
 }

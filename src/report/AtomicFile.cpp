@@ -101,8 +101,7 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
     while (const dirent* entry = readdir(dir)) {
         if (!IsTemporaryOf(entry->d_name, name))
             continue;
-        const int fd =
-            openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st = {};

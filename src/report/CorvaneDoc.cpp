@@ -173,8 +173,7 @@ bool CCorvaneDoc::SaveReport(const std::string& path, Dialogs& dialogs)
     const std::vector<uint8_t>& bytes = ar.bytes();
     fileCheckFailed = WriteCheck(bytes) < 0;
 
-    const AtomicWriteResult written =
-        WriteFileAtomically(path, bytes.data(), bytes.size(), saveFault_);
+    const AtomicWriteResult written = WriteFileAtomically(path, bytes.data(), bytes.size(), saveFault_);
     if (!written.ok()) {
         lastSaveError_ = written.message;
         return false;

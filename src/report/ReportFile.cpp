@@ -264,8 +264,7 @@ ReportReadResult ReadReport(Archive& ar, CCorvaneDoc& doc)
         result.fileVersion = doc.fileVersion;
         result.filePlatform = doc.filePlatform;
         if (!in.ok()) {
-            result.status =
-                in.invalid() ? ReportReadStatus::InvalidValue : ReportReadStatus::Truncated;
+            result.status = in.invalid() ? ReportReadStatus::InvalidValue : ReportReadStatus::Truncated;
             result.failedField = in.failedField();
             result.offset = in.failedOffset();
         } else {
@@ -350,8 +349,7 @@ std::string ReportReadResult::Describe() const
     case ReportReadStatus::IndicesRebuilt:
         return "inconsistent indices rebuilt";
     case ReportReadStatus::InvalidValue:
-        return "invalid value in field '" + failedField + "' (offset " + std::to_string(offset) +
-               ")";
+        return "invalid value in field '" + failedField + "' (offset " + std::to_string(offset) + ")";
     }
     return {};
 }

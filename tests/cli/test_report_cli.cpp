@@ -323,8 +323,7 @@ TEST_F(ReportCli, CheckTellsCleanRepairedAndFailedReads)
     r = Run({"check", handheld.string()});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("indices: rebuilt\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("result: repaired: inconsistent indices rebuilt\n"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("result: repaired: inconsistent indices rebuilt\n"), std::string::npos) << r.out;
 }
 
 TEST_F(ReportCli, FailuresNameTheFileAndWriteNothing)

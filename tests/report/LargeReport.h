@@ -15,7 +15,8 @@
 #include "report/CorvaneDoc.h"
 #include "report/ReportFile.h"
 
-namespace large_report {
+namespace large_report
+{
 
 inline constexpr int64_t kMostRecords = 65535;
 

@@ -28,8 +28,7 @@ inline Bytes PcFile(int version, const Settings& s, const std::vector<Record>& r
         StoreBytes(records, o));
 }
 
-inline Bytes CeFile(int version, const Settings& s, const std::vector<Record>& records,
-                    StoreOptions o = {})
+inline Bytes CeFile(int version, const Settings& s, const std::vector<Record>& records, StoreOptions o = {})
 {
     o.ce = true;
     o.repeat = version >= 3;

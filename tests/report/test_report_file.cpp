@@ -332,8 +332,7 @@ TEST_F(ReportFileTest, ProtocolPeriodsThatNoTimerCanHold)
         SCOPED_TRACE(std::to_string(c.period) + (c.handheld ? " CE" : " PC"));
         std::get<0>(s.protocol[1]) = c.period;
         CCorvaneDoc doc;
-        const ReportReadResult res =
-            Read(c.handheld ? CeFile(3, s, {r1}) : PcFile(5, s, {r1}), doc);
+        const ReportReadResult res = Read(c.handheld ? CeFile(3, s, {r1}) : PcFile(5, s, {r1}), doc);
         EXPECT_EQ(res.status, c.status) << res.Describe();
         if (c.status == ReportReadStatus::Ok) {
             ASSERT_EQ(doc.protocol.size(), s.protocol.size());
@@ -411,8 +410,7 @@ TEST(ReportFileLoad, SampleFiles)
         }
         EXPECT_EQ(doc.IsModified(), !loaded);
         EXPECT_EQ(doc.LoadNotice(),
-                  c.status == ReportReadStatus::IndicesRebuilt ? "inconsistent indices rebuilt"
-                                                                : "");
+                  c.status == ReportReadStatus::IndicesRebuilt ? "inconsistent indices rebuilt" : "");
     }
 }
 

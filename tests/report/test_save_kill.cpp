@@ -34,7 +34,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 constexpr int kKills = 100;
 constexpr int kWholeSaveKills = 5;
