@@ -53,12 +53,16 @@ function(corvane_layer name)
   endif()
 endfunction()
 
-# corvane_test(<name> [DIR <folder>] LIBS <targets...> [ENV <k=v...>])
-# One GoogleTest executable per test folder, each test registered with CTest.
+# corvane_test(<name> [DIR <folder>] LIBS <targets...> [ENV <k=v...>] [TIMEOUT <seconds>])
+# One GoogleTest executable per test folder, each test registered with CTest (120 s each unless
+# TIMEOUT says otherwise).
 function(corvane_test name)
-  cmake_parse_arguments(T "" "DIR" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;TIMEOUT" "LIBS;ENV" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${name})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${T_DIR}/*.cpp)
   if(NOT srcs)
@@ -72,5 +76,5 @@ function(corvane_test name)
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;${T_ENV}"
-               TIMEOUT 120)
+               TIMEOUT ${T_TIMEOUT})
 endfunction()

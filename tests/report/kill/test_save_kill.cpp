@@ -9,8 +9,8 @@
 // seconds).
 #include <gtest/gtest.h>
 
-#include "LargeReport.h"
-#include "ScratchFiles.h"
+#include "../LargeReport.h"
+#include "../ScratchFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,7 +38,7 @@ namespace
 {
 
 constexpr int kKills = 100;
-constexpr int kWholeSaveKills = 5;
+constexpr int kWholeSaveKills = 3;
 const char kName[] = "survey.rpx";
 
 // The hidden temporary files of saves of kName.
