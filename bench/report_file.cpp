@@ -1,5 +1,6 @@
 // Report files at the store's limit: writing and reading a report of up to 65,535 records,
-// against copying the same file with cp. Goal: each under 1 s and within 5 times the copy.
+// against copying the same file with cp. Goals: each under 1 s; a whole save (SaveReport: one
+// serialisation, the in-memory check, the atomic write with its flushes) within 3 times cp.
 //
 // Run from a Release build: build/bench/bench_report_file
 #include <benchmark/benchmark.h>
@@ -8,12 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "LargeReport.h"
 #include "core/Archive.h"
 #include "core/MeasurementStore.h"
 #include "report/AtomicFile.h"
@@ -35,59 +36,14 @@ fs::path WorkFolder()
     return folder;
 }
 
-CMeasurement RandomRecord(std::mt19937_64& rng, int64_t id)
-{
-    std::uniform_real_distribution<double> value(-1e-3, 1e-2);
-    std::uniform_real_distribution<double> metres(0.0, 200.0);
-    std::uniform_int_distribution<int> letter('a', 'z');
-    CMeasurement m;
-    for (int i = 0; i < 10; ++i)
-        m.sampleId.push_back(static_cast<char16_t>(letter(rng)));
-    m.comment = u"trench " + std::u16string(1, static_cast<char16_t>(letter(rng)));
-    m.SetRawValue(CGreat(value(rng)), 1, 0, 0);
-    m.SetXY(CGreat(metres(rng)), CGreat(metres(rng)));
-    m.SetDepth(CGreat(metres(rng) / 100));
-    m.timestamp.milliseconds = static_cast<uint16_t>(id % 1000);
-    m.measurementId = id;
-    m.repeatOf = -1;
-    return m;
-}
-
-// The bytes of a version-5 report of n records. The store hands out at most 65,534 ids, so
-// the records are laid down straight into the file and the reader (which keys records by id)
-// rebuilds the indices; that report is then written properly.
+// The bytes of a version-5 report of n records, made once per n.
 const std::vector<uint8_t>& ReportBytes(int64_t n)
 {
     static std::map<int64_t, std::vector<uint8_t>> cache;
     auto found = cache.find(n);
-    if (found != cache.end())
-        return found->second;
-
-    CCorvaneDoc empty;
-    empty.author = u"Benchmark";
-    empty.protocol = {{100, 1, 1000.0f, 0}, {200, 9999, 1000.0f, 0}};
-    Archive whole = Archive::ForStoring();
-    WriteReport(whole, empty);
-    Archive emptyStore = Archive::ForStoring();
-    empty.store.Serialize(emptyStore, 5, kPlatformPC);
-    const std::vector<uint8_t>& all = whole.bytes();
-    const size_t settingsSize = all.size() - emptyStore.bytes().size();
-
-    Archive raw = Archive::ForStoring();
-    raw.WriteRaw(all.data(), settingsSize);
-    raw.WriteInt(0);  // sort column
-    raw.WriteByte(0); // ascending
-    raw.WriteInt(static_cast<int32_t>(n));
-    std::mt19937_64 rng(7);
-    for (int64_t id = 1; id <= n; ++id)
-        RandomRecord(rng, id).Serialize(raw, 5, kPlatformPC);
-
-    CCorvaneDoc doc;
-    Archive in = Archive::ForLoading(raw.TakeBytes());
-    ReadReport(in, doc); // no marker: the indices are rebuilt
-    Archive out = Archive::ForStoring();
-    WriteReport(out, doc);
-    return cache.emplace(n, out.TakeBytes()).first->second;
+    if (found == cache.end())
+        found = cache.emplace(n, large_report::ReportBytes(n)).first;
+    return found->second;
 }
 
 std::string ReportFile(int64_t n)
@@ -102,8 +58,7 @@ std::string ReportFile(int64_t n)
 
 void Loaded(CCorvaneDoc& doc, int64_t n, benchmark::State& state)
 {
-    Archive in = Archive::ForLoading(ReportBytes(n));
-    if (!ReadReport(in, doc).ok() || doc.store.Count() != n)
+    if (!large_report::Load(ReportBytes(n), n, doc))
         state.SkipWithError("the benchmark report did not load");
 }
 

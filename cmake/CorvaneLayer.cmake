@@ -1,6 +1,11 @@
 # Shared build settings and the helpers that turn a folder into a library, a test or a benchmark.
 
-set(CORVANE_WARNINGS -Wall -Wextra -Werror)
+set(CORVANE_WARNINGS -Wall -Wextra)
+if(CORVANE_WERROR)
+  # CI turns warnings into errors; a user's build with another compiler version must not fail
+  # on a warning that version invents.
+  list(APPEND CORVANE_WARNINGS -Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # gcc 12 reports impossible overlaps inside std::basic_string at -O2 (a known false positive
   # of -Wrestrict in its own headers); it says nothing about our code.
@@ -16,9 +21,13 @@ if(CORVANE_SANITIZE STREQUAL "thread")
   target_compile_options(corvane_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(corvane_options INTERFACE -fsanitize=thread)
 elseif(CORVANE_SANITIZE)
-  target_compile_options(corvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                   -fno-sanitize-recover=undefined)
-  target_link_options(corvane_options INTERFACE -fsanitize=address,undefined)
+  # float-cast-overflow is not part of "undefined": a real value from a file or a meter that
+  # does not fit the integer it is cast to must stop the tests too.
+  set(CORVANE_SANITIZERS address,undefined,float-cast-overflow)
+  target_compile_options(corvane_options INTERFACE -fsanitize=${CORVANE_SANITIZERS}
+                                                   -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(corvane_options INTERFACE -fsanitize=${CORVANE_SANITIZERS})
 endif()
 
 if(CORVANE_FUZZ)
@@ -48,12 +57,16 @@ function(corvane_layer name)
   endif()
 endfunction()
 
-# corvane_test(<name> [DIR <folder>] LIBS <targets...> [ENV <k=v...>])
-# One GoogleTest executable per test folder, each test registered with CTest.
+# corvane_test(<name> [DIR <folder>] LIBS <targets...> [ENV <k=v...>] [TIMEOUT <seconds>])
+# One GoogleTest executable per test folder, each test registered with CTest (120 s each unless
+# TIMEOUT says otherwise).
 function(corvane_test name)
-  cmake_parse_arguments(T "" "DIR" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;TIMEOUT" "LIBS;ENV" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${name})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${T_DIR}/*.cpp)
   if(NOT srcs)
@@ -67,6 +80,6 @@ function(corvane_test name)
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;${T_ENV}"
-               TIMEOUT 120
+               TIMEOUT ${T_TIMEOUT}
                LABELS test_${name})
 endfunction()

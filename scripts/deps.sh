@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Corvane need.
-# Quiet and quick when everything is already there.
+# Installs the Debian packages that building, running and testing Corvane need, and generates
+# the locales the tests use. Quiet and quick when everything is already there.
 set -euo pipefail
 
 packages=(
@@ -8,7 +8,21 @@ packages=(
   qt6-base-dev libgl-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick
+  locales
 )
+# Number and date texts are tested in these locales as well as in C.
+locales=(de_DE.UTF-8 en_US.UTF-8)
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+need_root() {
+  if [ -n "$sudo" ] && ! command -v sudo >/dev/null; then
+    echo "Need root (or sudo) to $1" >&2
+    exit 1
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -16,14 +30,33 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "Need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
-  sudo="sudo"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  need_root "install: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+# Listed in /etc/locale.gen, so that any later locale-gen keeps them; locale -a spells them in
+# lower case without the dash (de_DE.utf8).
+available="$(locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]')"
+generate=0
+for l in "${locales[@]}"; do
+  spelled="$(tr '[:upper:]' '[:lower:]' <<<"${l/UTF-8/utf8}")"
+  grep -qx "$spelled" <<<"$available" || generate=1
+  if ! grep -qx "$l UTF-8" /etc/locale.gen 2>/dev/null; then
+    need_root "add $l to /etc/locale.gen"
+    if grep -qx "# $l UTF-8" /etc/locale.gen 2>/dev/null; then
+      $sudo sed -i "s/^# $l UTF-8\$/$l UTF-8/" /etc/locale.gen
+    else
+      echo "$l UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    fi
+    generate=1
+  fi
+done
+if [ "$generate" -eq 1 ]; then
+  echo "Generating locales: ${locales[*]}"
+  need_root "generate locales"
+  $sudo locale-gen >/dev/null
+fi

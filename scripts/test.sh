@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Builds everything with gcc and the address and undefined-behaviour sanitizers, then runs
-# every test (unit, widget tests offscreen, fuzz corpus replays, benchmark smoke runs).
+# Builds everything with gcc and the address and undefined-behaviour sanitizers, warnings as
+# errors, then runs every test (unit, widget tests offscreen, fuzz corpus replays, benchmark
+# smoke runs); then the multi-threaded layers again under ThreadSanitizer. A test that skips
+# fails the run: CI has everything every test needs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
+"$root/scripts/check_layers.sh"
+
+# Runs ctest in the current build tree; fails on a failed or a skipped test.
+run_ctest() {
+  local log="$PWD/ctest.log" status=0
+  ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@" 2>&1 | tee "$log" || status=$?
+  if [ "$status" -eq 0 ] && grep -qE '\((Skipped|Disabled)\)$' "$log"; then
+    echo "Tests were skipped (listed above); every test must run in CI." >&2
+    status=1
+  fi
+  return "$status"
+}
 
 build="$root/build/asan"
-if [ ! -f "$build/build.ninja" ]; then
-  CC=gcc CXX=g++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCORVANE_SANITIZE=ON >/dev/null
-fi
+CC=gcc CXX=g++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCORVANE_SANITIZE=ON -DCORVANE_WERROR=ON >/dev/null
 if ! cmake --build "$build" -- -j"$(nproc)" >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   exit 1
@@ -19,18 +31,16 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@"
+run_ctest "$@"
 
 # ThreadSanitizer: the programs whose code runs on several threads (message threads, meters,
 # connections, simulators, the acquisition engine against them), built without Qt in a tree of
 # their own. Any report ends the run.
 tsan="$root/build/tsan"
 tsan_tests="test_runtime test_link test_meters test_sim test_acquisition"
-if [ ! -f "$tsan/build.ninja" ]; then
-  CC=gcc CXX=g++ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCORVANE_GUI=OFF -DCORVANE_BENCH=OFF \
-        -DCORVANE_SANITIZE=thread >/dev/null
-fi
+CC=gcc CXX=g++ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCORVANE_GUI=OFF -DCORVANE_BENCH=OFF \
+      -DCORVANE_SANITIZE=thread -DCORVANE_WERROR=ON >/dev/null
 # shellcheck disable=SC2086
 if ! cmake --build "$tsan" --target $tsan_tests -- -j"$(nproc)" >"$tsan/build.log" 2>&1; then
   cat "$tsan/build.log" >&2
@@ -38,4 +48,4 @@ if ! cmake --build "$tsan" --target $tsan_tests -- -j"$(nproc)" >"$tsan/build.lo
 fi
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 cd "$tsan"
-ctest --output-on-failure -j"$(nproc)" --timeout 300 -L "^(${tsan_tests// /|})\$" "$@"
+run_ctest -L "^(${tsan_tests// /|})\$" "$@"

@@ -21,6 +21,9 @@ const char* const kHelp =
     "  file, header (yes|no), version, platform (PC|CE|unknown), measurements,\n"
     "  indices (intact|rebuilt), result (clean|repaired: ...|failed: ...)\n"
     "\n"
+    "A file that opens only after a repair (rebuilt indices, also in a handheld file) is not\n"
+    "clean: the result line says what was repaired.\n"
+    "\n"
     "Exit codes: 0 clean read, 1 a read that rebuilt indices or failed, 2 bad usage.\n";
 
 const char* PlatformName(int64_t platform)
@@ -58,7 +61,7 @@ int RunReportCheck(const CliArgs& args, std::ostream& out, std::ostream& err)
         out << "measurements: " << doc.store.Count() << "\n";
         out << "indices: " << (r.indicesRebuilt ? "rebuilt" : "intact") << "\n";
     }
-    if (r.ok()) {
+    if (r.clean()) {
         out << "result: clean\n";
         return 0;
     }

@@ -63,8 +63,8 @@ bool LoadReportForCommand(const std::string& command, const std::string& path, C
         err << command << ": " << path << ": " << ReadFailure(path, result) << "\n";
         return false;
     }
-    if (!result.ok())
-        err << command << ": " << path << ": warning: " << result.Describe() << "\n";
+    if (!result.clean())
+        err << command << ": " << path << ": warning: " << result.Notice() << "\n";
     return true;
 }
 

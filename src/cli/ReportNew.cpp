@@ -26,7 +26,9 @@ const char* const kUsage =
     "Creates a report as the new-report wizard would, from options instead of pages.\n"
     "\n"
     "  --family F           sample (1), core (2), surface (3) or drift (4)\n"
-    "  --sensor S           0 (none) or 1..9 (Ozzel-1 .. Ozzel-9); a drift check takes 0\n"
+    "  --sensor S           0 (none) or 1..9 (Ozzel-1 .. Ozzel-9), as the family takes them:\n"
+    "                       sample 2, 5, 7, 9; core 3, 5, 8, 9; surface 4, 6, 9; drift 0\n"
+    "                       (the default for drift)\n"
     "  --meter-family M     ozzel (default), pryne, or none (the report is entered by hand)\n"
     "  --protocol P         the protocol entries, comma-separated: KIND[:ITERATIONS[:MS]] with\n"
     "                       KIND blank, sample, lf, hf or delay (default: 1 iteration, 1000 ms);\n"
@@ -49,7 +51,6 @@ const char* const kUsage =
     "Prints one line: OUT.rpx<TAB><entries> entries<TAB><cycles> cycles.\n"
     "A choice the wizard refuses prints its message; the exit code is then 1.\n"
     "Exit codes: 0 created, 1 refused or not written, 2 bad usage.\n";
-
 
 bool ParseDouble(const std::string& text, double& out)
 {
@@ -151,8 +152,9 @@ bool ParseProtocolText(const std::string& text, Protocol& protocol, std::string&
             error = "iterations of '" + item + "' must be a number from 1";
             return false;
         }
-        if (parts.size() > 2 && !ParseNumber(parts[2], 1, 3.6e9, period)) {
-            error = "period of '" + item + "' must be a number of milliseconds";
+        if (parts.size() > 2 && !ParseNumber(parts[2], 1, kLongestPeriodMs, period)) {
+            error = "period of '" + item + "' must be a number of milliseconds from 1 to " +
+                    std::to_string(static_cast<int64_t>(kLongestPeriodMs));
             return false;
         }
         entry.iterations = static_cast<int64_t>(iterations);
@@ -175,6 +177,20 @@ int Refused(std::ostream& err, const std::u16string& title, const std::u16string
 {
     err << kCommand << ": " << Utf8(title) << " " << Utf8(text) << "\n";
     return 1;
+}
+
+// Which --sensor values a family takes, for a refused one: "--family core takes --sensor 3
+// (Ozzel-3), 5 (Ozzel-5), 8 (Ozzel-8) or 9 (Ozzel-9)".
+std::string SensorsTaken(const std::string& family, const std::vector<int64_t>& sensors)
+{
+    std::string text = "--family " + family + " takes --sensor ";
+    for (size_t i = 0; i < sensors.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == sensors.size() ? " or " : ", ";
+        text += std::to_string(sensors[i]) + " (" +
+                (sensors[i] == SensorNone ? std::string("none") : Utf8(SensorCodeText(sensors[i]))) + ")";
+    }
+    return text;
 }
 
 // The position checks of the wizard's position page; every failing check is reported.
@@ -281,9 +297,12 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
     static const std::vector<std::vector<int64_t>> kSensors = {
         {}, {2, 5, 7, 9}, {3, 5, 8, 9}, {4, 6, 9}, {0}};
     const auto& offered = kSensors[static_cast<size_t>(w.reportFamily)];
-    if (std::find(offered.begin(), offered.end(), w.sensorKind) == offered.end())
-        return Refused(err, u"NO DEVICE TYPE!",
-                       u"Please select a device type or 'Drift Check' from the 'Report type' list.");
+    if (std::find(offered.begin(), offered.end(), w.sensorKind) == offered.end()) {
+        Refused(err, u"NO DEVICE TYPE!",
+                u"Please select a device type or 'Drift Check' from the 'Report type' list.");
+        err << kCommand << ": " << SensorsTaken(family, offered) << "\n";
+        return 1;
+    }
 
     std::string meter;
     if (!options.Choice("meter-family", {"ozzel", "pryne", "none"}, "ozzel", meter, error))

@@ -15,8 +15,11 @@ struct AtomicWriteResult {
     bool ok() const { return error == 0; }
 };
 
-// Writes `size` bytes as the new content of `path`. On failure the previous file (if any) is
-// unchanged and no temporary file is left. A new file gets the usual permissions (0666 less the
-// umask); a replaced file keeps its own.
+// Writes `size` bytes as the new content of `path` through the hidden temporary file
+// ".NAME.XXXXXX" in the same folder (written, flushed to disk, renamed over NAME, folder flushed).
+// On failure the previous file (if any) is unchanged and no temporary file is left. Temporary
+// files of that same pattern left by a replacement that was killed part-way are removed first
+// (those that no running replacement holds locked); no other file is touched. A new file gets the usual
+// permissions (0666 less the umask); a replaced file keeps its own.
 AtomicWriteResult WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size,
                                       AtomicWriteFault fault = AtomicWriteFault::None);

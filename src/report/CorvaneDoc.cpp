@@ -2,7 +2,6 @@
 // texts of the page header.
 #include "report/CorvaneDoc.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "core/Archive.h"
@@ -20,7 +19,6 @@ constexpr char16_t kFileTypeError[] =
 constexpr char16_t kFileTypeCaption[] = u"FILE TYPE ERROR!";
 constexpr char16_t kNotSaved[] = u"The file has not been saved.";
 constexpr size_t kFolderTextLimit = 33;
-constexpr size_t kWriteCheckBuffer = 4096;
 
 // Paths are UTF-8 on this platform; the header shows them as wide text.
 std::u16string Utf8ToWide(const std::string& s)
@@ -60,17 +58,6 @@ std::u16string Utf8ToWide(const std::string& s)
         i += len;
     }
     return out;
-}
-
-// Writes `bytes` to `path` (created or truncated) through a buffer of the check's size.
-bool WriteBuffered(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "w+b");
-    if (f == nullptr)
-        return false;
-    std::setvbuf(f, nullptr, _IOFBF, kWriteCheckBuffer);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return (std::fclose(f) == 0) && written;
 }
 
 } // namespace
@@ -179,12 +166,14 @@ bool CCorvaneDoc::SaveReport(const std::string& path, Dialogs& dialogs)
     }
     fileVersion = 5;
     filePlatform = 1;
-    fileCheckFailed = WriteCheck(path) < 0;
 
+    // One serialisation: the bytes that are checked are the bytes that are written.
     Archive ar = Archive::ForStoring();
     WriteReport(ar, *this);
-    const AtomicWriteResult written =
-        WriteFileAtomically(path, ar.bytes().data(), ar.bytes().size(), saveFault_);
+    const std::vector<uint8_t>& bytes = ar.bytes();
+    fileCheckFailed = WriteCheck(bytes) < 0;
+
+    const AtomicWriteResult written = WriteFileAtomically(path, bytes.data(), bytes.size(), saveFault_);
     if (!written.ok()) {
         lastSaveError_ = written.message;
         return false;
@@ -194,28 +183,21 @@ bool CCorvaneDoc::SaveReport(const std::string& path, Dialogs& dialogs)
     return true;
 }
 
-int32_t CCorvaneDoc::WriteCheck(const std::string& path)
+int32_t CCorvaneDoc::WriteCheck(const std::vector<uint8_t>& bytes)
 {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos)
+    // The scratch report is constructed like any report (program-wide values included). A
+    // clean read puts back the physical quantity just written; a failed one may stop before it,
+    // so it is kept here.
+    const int64_t quantity = physicalQuantity;
+    auto scratch = std::make_unique<CCorvaneDoc>();
+    Archive in = Archive::ForLoading(bytes);
+    const bool clean = ReadReport(in, *scratch).clean();
+    physicalQuantity = quantity;
+    if (!clean)
         return kReportFail;
-    const std::string copyPath = path.substr(0, dot) + "_tmp" + path.substr(dot);
-
-    Archive out = Archive::ForStoring();
-    WriteReport(out, *this);
-    WriteBuffered(copyPath, out.bytes());
-
-    int32_t result = kReportFail;
-    Archive in = Archive::ForLoadingFile(copyPath);
-    if (in.ok()) {
-        // The scratch report is constructed like any report (program-wide values included);
-        // the values it reads back are the ones just written.
-        auto scratch = std::make_unique<CCorvaneDoc>();
-        if (ReadReport(in, *scratch).ok())
-            result = 0;
-    }
-    std::remove(copyPath.c_str());
-    return result;
+    Archive again = Archive::ForStoring();
+    WriteReportAsIs(again, *scratch);
+    return again.bytes() == bytes ? 0 : kReportFail;
 }
 
 void CCorvaneDoc::SetPathName(const std::string& path)

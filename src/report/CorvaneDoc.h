@@ -44,17 +44,25 @@ public:
     bool Serialize(Archive& ar);
 
     // Saves under `path` when it contains ".rpx" (else "FILE TYPE ERROR!" through `dialogs`,
-    // nothing written). Runs the write check first, then replaces the file atomically. True
-    // when the file was written; the modified flag is then cleared.
+    // nothing written). The report is serialised once; those bytes are checked in memory
+    // (WriteCheck) and then replace the file atomically. No other file is created or touched,
+    // apart from removing hidden temporary files that an interrupted save of the same file
+    // left. True when the file was written; the modified flag is then cleared.
     bool SaveReport(const std::string& path, Dialogs& dialogs);
     // Why the last SaveReport failed to write (empty after a success or a refused path).
     const std::string& LastSaveError() const { return lastSaveError_; }
     // Tests make the next saves' atomic write fail at a chosen step.
     void InjectSaveFault(AtomicWriteFault fault) { saveFault_ = fault; }
 
-    // Writes the report to `path` with "_tmp" before its last ".", reads it back into a scratch
-    // report and deletes it: 0 when the read-back succeeded, kReportFail otherwise.
-    int32_t WriteCheck(const std::string& path);
+    // The write-and-read-back check of a save, on the bytes about to be written: they are read
+    // into a scratch report, which must read clean and write back the very same bytes. 0 when
+    // they do, kReportFail otherwise.
+    static int32_t WriteCheck(const std::vector<uint8_t>& bytes);
+
+    // What the user should be told about how the report was read ("inconsistent indices
+    // rebuilt"); empty when it was read as written or never read. Set by LoadReport.
+    const std::string& LoadNotice() const { return loadNotice_; }
+    void SetLoadNotice(std::string notice) { loadNotice_ = std::move(notice); }
 
     bool IsModified() const { return modified_; }
     void SetModified(bool flag) { modified_ = flag; }
@@ -145,5 +153,6 @@ private:
     std::u16string title_;
     bool modified_ = false;
     std::string lastSaveError_;
+    std::string loadNotice_;
     AtomicWriteFault saveFault_ = AtomicWriteFault::None;
 };

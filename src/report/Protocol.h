@@ -19,6 +19,10 @@ struct structCommand {
 
 using Protocol = std::vector<structCommand>;
 
+// The longest period the program times: the largest single-precision value not above
+// 2^31 - 1 ms (about 24.8 days), so a period always fits a 32-bit millisecond count.
+inline constexpr float kLongestPeriodMs = 2147483520.0f;
+
 // Blank-like: 100 to 199 (the blank and the blanks carrying the physical quantity).
 bool IsBlankLike(int64_t code);
 // Sample-like: 200 to 299, or 1 and below.

@@ -1,6 +1,7 @@
 // The report file: the writer of the current layout and the reader of the PC layouts.
 #include "report/ReportFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -183,6 +184,7 @@ void ReadProtocolEntries(FieldReader& in, std::vector<structCommand>& protocol,
     for (int32_t i = 0; i < count && in.ok(); ++i) {
         structCommand entry;
         const std::string name = "protocol entry " + std::to_string(i + 1);
+        const size_t start = ar.position();
         in.Field(name.c_str(), [&] {
             ar.ReadRaw(&entry.period, sizeof entry.period);
             entry.iterations = ar.ReadInt();
@@ -190,6 +192,13 @@ void ReadProtocolEntries(FieldReader& in, std::vector<structCommand>& protocol,
         });
         if (!in.ok())
             break;
+        // The period becomes a whole number of milliseconds for timers: a value no integer can
+        // hold is refused, a merely huge one is cut to the longest period the program times.
+        if (!std::isfinite(entry.period) || entry.period < 0) {
+            in.Invalid(name + " period", start);
+            break;
+        }
+        entry.period = std::min(entry.period, kLongestPeriodMs);
         if (wholeMilliseconds)
             entry.period = std::trunc(entry.period);
         protocol.push_back(entry);
@@ -234,6 +243,11 @@ bool ReadStore(FieldReader& in, CCorvaneDoc& doc, int version, int platform)
 void WriteReport(Archive& ar, CCorvaneDoc& doc)
 {
     doc.modifiedTime = SystemTime::NowUtc();
+    WriteReportAsIs(ar, doc);
+}
+
+void WriteReportAsIs(Archive& ar, CCorvaneDoc& doc)
+{
     const std::string header = HeaderText();
     ar.WriteRaw(header.data(), header.size());
     WriteBody(ar, doc);
@@ -250,7 +264,7 @@ ReportReadResult ReadReport(Archive& ar, CCorvaneDoc& doc)
         result.fileVersion = doc.fileVersion;
         result.filePlatform = doc.filePlatform;
         if (!in.ok()) {
-            result.status = ReportReadStatus::Truncated;
+            result.status = in.invalid() ? ReportReadStatus::InvalidValue : ReportReadStatus::Truncated;
             result.failedField = in.failedField();
             result.offset = in.failedOffset();
         } else {
@@ -309,10 +323,14 @@ ReportReadResult LoadReport(const std::string& path, CCorvaneDoc& doc)
 {
     Archive ar = Archive::ForLoadingFile(path);
     const ReportReadResult result = ReadReport(ar, doc);
-    if (result.status != ReportReadStatus::OpenFailed) {
+    if (result.loaded()) {
         doc.SetPathName(path);
         doc.SetModified(false);
+    } else {
+        doc.SetPathName({});
+        doc.SetModified(true);
     }
+    doc.SetLoadNotice(result.Notice());
     return result;
 }
 
@@ -330,6 +348,13 @@ std::string ReportReadResult::Describe() const
         return "unsupported file version " + std::to_string(fileVersion);
     case ReportReadStatus::IndicesRebuilt:
         return "inconsistent indices rebuilt";
+    case ReportReadStatus::InvalidValue:
+        return "invalid value in field '" + failedField + "' (offset " + std::to_string(offset) + ")";
     }
     return {};
+}
+
+std::string ReportReadResult::Notice() const
+{
+    return loaded() && !clean() ? Describe() : std::string();
 }

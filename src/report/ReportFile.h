@@ -15,6 +15,7 @@ enum class ReportReadStatus {
     UnsupportedVersion, // a header version outside 1..5 (nothing after protocolMode was read)
     IndicesRebuilt,     // the store's index part was missing or inconsistent: records loaded,
                         // indices rebuilt
+    InvalidValue,       // a field holds a value the program cannot use (failedField says which)
 };
 
 struct ReportReadResult {
@@ -23,19 +24,25 @@ struct ReportReadResult {
     int64_t fileVersion = -1;  // -1 without header
     int64_t filePlatform = -1; // 1 PC, 2 CE, -1 not named
     bool indicesRebuilt = false;
-    std::string failedField; // the field a truncated read stopped at
-    size_t offset = 0;       // byte offset where the read stopped (for Truncated)
+    std::string failedField; // the field a truncated or invalid read stopped at
+    size_t offset = 0;       // byte offset of that field
 
-    // The reader's own verdict: success only when everything was read and nothing rebuilt.
+    // The reader's own verdict. A handheld (CE) file counts as read even when its indices were
+    // rebuilt; see clean() for "nothing was repaired".
     bool ok() const { return status == ReportReadStatus::Ok; }
+    // Read as written: success, and nothing had to be rebuilt.
+    bool clean() const { return ok() && !indicesRebuilt; }
     // The report holds what the file has (every field read; the store may have been repaired).
     bool loaded() const
     {
         return status == ReportReadStatus::Ok || status == ReportReadStatus::IndicesRebuilt;
     }
     // One line for the user: "truncated at field 'author' (offset 153)", "unsupported file
-    // version 6", "inconsistent indices rebuilt", ...; empty when ok().
+    // version 6", "inconsistent indices rebuilt", ...; empty when clean().
     std::string Describe() const;
+    // What the user is told about a report that opened but was repaired on the way ("inconsistent
+    // indices rebuilt"); empty when the read was clean or did not load.
+    std::string Notice() const;
 };
 
 // The text of the header block: "Version=5;Platform=PC;" and 78 spaces.
@@ -43,11 +50,15 @@ inline constexpr size_t kReportHeaderSize = 100;
 
 // Writes the whole report in the current layout (version 5, PC); sets modifiedTime to now.
 void WriteReport(Archive& ar, CCorvaneDoc& doc);
+// The same, with modifiedTime as it stands: a report read back from bytes gives those bytes.
+void WriteReportAsIs(Archive& ar, CCorvaneDoc& doc);
 
 // Reads a report from a loading archive into a freshly constructed report; sets fileVersion,
 // filePlatform and physicalQuantity from the file.
 ReportReadResult ReadReport(Archive& ar, CCorvaneDoc& doc);
 
-// Reads the file at `path` into `doc` (a freshly constructed report) and, when it loaded, gives
-// the report that path and clears its modified flag.
+// Reads the file at `path` into `doc` (a freshly constructed report). When it loaded, the report
+// gets that path, a cleared modified flag and the read's Notice() as its LoadNotice(). When it
+// did not, the report has no path and counts as modified: what it holds is not that file, and a
+// save must never put it in the file's place without the user choosing a path.
 ReportReadResult LoadReport(const std::string& path, CCorvaneDoc& doc);

@@ -38,6 +38,14 @@ public:
             failedOffset_ = offset;
         }
     }
+    // The field was read but holds a value the program cannot use.
+    void Invalid(std::string name, size_t offset)
+    {
+        if (failedField_.empty())
+            invalid_ = true;
+        Failed(std::move(name), offset);
+    }
+    bool invalid() const { return invalid_; }
 
     // The common forms.
     void Int(const char* name, int64_t& out)
@@ -69,6 +77,7 @@ private:
     Archive& ar_;
     std::string failedField_;
     size_t failedOffset_ = 0;
+    bool invalid_ = false;
 };
 
 class CCorvaneDoc;

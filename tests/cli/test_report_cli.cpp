@@ -312,6 +312,18 @@ TEST_F(ReportCli, CheckTellsCleanRepairedAndFailedReads)
     r = Run({"check", report.string()});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("result: failed: truncated"), std::string::npos) << r.out;
+
+    // A handheld file opens even with rebuilt indices, but that is not a clean read either.
+    const fs::path handheld = dir / "handheld.rpx";
+    std::string ce = ReadFile(fs::path(CORVANE_TEST_DATA) / "report" / "ce_v3.rpx");
+    const size_t ceMarker = ce.find(marker);
+    ASSERT_NE(ceMarker, std::string::npos);
+    ce[ceMarker] = 'X';
+    WriteFile(handheld, ce);
+    r = Run({"check", handheld.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("indices: rebuilt\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("result: repaired: inconsistent indices rebuilt\n"), std::string::npos) << r.out;
 }
 
 TEST_F(ReportCli, FailuresNameTheFileAndWriteNothing)

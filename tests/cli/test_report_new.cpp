@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -174,6 +175,14 @@ TEST_F(ReportNew, RefusalsPrintTheWizardsMessage)
          "Invalid exponent! The exponent value must be between -15 to +15, inclusive. "},
         {{"--family", "sample", "--sensor", "3"}, 1,
          "NO DEVICE TYPE! Please select a device type or 'Drift Check' from the 'Report type' list."},
+        // The refusal also says which sensors the family takes.
+        {{"--family", "sample", "--sensor", "3"}, 1,
+         "--family sample takes --sensor 2 (Ozzel-2), 5 (Ozzel-5), 7 (Ozzel-7) or 9 (Ozzel-9)"},
+        {{"--family", "3", "--sensor", "0"}, 1,
+         "--family 3 takes --sensor 4 (Ozzel-4), 6 (Ozzel-6) or 9 (Ozzel-9)"},
+        {{"--family", "drift", "--sensor", "2"}, 1, "--family drift takes --sensor 0 (none)\n"},
+        {{"--family", "core", "--sensor", "3", "--protocol", "sample:1:3e9"}, 2,
+         "must be a number of milliseconds from 1 to 2147483520"},
         {{"--family", "core", "--sensor", "3", "--protocol", "blank,delay"}, 1,
          "The Protocol must contain at least 1 Sample Measurement."},
         {{"--family", "core"}, 2, "--sensor"},
@@ -187,6 +196,23 @@ TEST_F(ReportNew, RefusalsPrintTheWizardsMessage)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "bad.rpx")) << c.message;
     }
+}
+
+// Saving the new report creates that one file and touches no other: a user's "<name>_tmp.rpx"
+// next to it keeps its bytes, and no temporary file is left.
+TEST_F(ReportNew, LeavesOtherFilesAlone)
+{
+    const std::string mine = "the user's own file";
+    std::ofstream(dir / "x_tmp.rpx", std::ios::binary) << mine;
+    const NewRun r = Run({(dir / "x.rpx").string(), "--family", "drift"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dir / "x_tmp.rpx", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), mine);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"x.rpx", "x_tmp.rpx"}));
 }
 
 TEST_F(ReportNew, OnlyRpxFilesAreWritten)

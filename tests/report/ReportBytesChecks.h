@@ -28,9 +28,8 @@ inline Bytes PcFile(int version, const Settings& s, const std::vector<Record>& r
         StoreBytes(records, o));
 }
 
-inline Bytes CeFile(int version, const Settings& s, const std::vector<Record>& records)
+inline Bytes CeFile(int version, const Settings& s, const std::vector<Record>& records, StoreOptions o = {})
 {
-    StoreOptions o;
     o.ce = true;
     o.repeat = version >= 3;
     o.gps = true;

@@ -4,12 +4,17 @@
 
 #include "ScratchFiles.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "core/Archive.h"
@@ -257,29 +262,84 @@ TEST_F(DocTest, FailedWriteKeepsPreviousFile)
     EXPECT_NE(ReadAll(path), previous);
 }
 
-TEST_F(DocTest, WriteCheck)
+// The check reads the very bytes a save writes: they must read clean and write back unchanged.
+TEST_F(DocTest, WriteCheckReadsTheBytesBack)
 {
     CCorvaneDoc doc;
     ASSERT_TRUE(doc.CreateFromWizard(Wizard()));
-    EXPECT_EQ(doc.WriteCheck((dir / "survey.rpx").string()), 0);
+    CMeasurement m;
+    m.SetRawValue(CGreat(1.25e-4), 1, 0, 0);
+    doc.store.AddRecord(m);
+    physicalQuantity = 2;
+    Archive ar = Archive::ForStoring();
+    WriteReport(ar, doc);
+    const std::vector<uint8_t> good = ar.bytes();
+    EXPECT_EQ(CCorvaneDoc::WriteCheck(good), 0);
+
+    std::vector<uint8_t> cut(good.begin(), good.end() - 1);
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    std::vector<uint8_t> badPeriod = good;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(&badPeriod[113], &nan, sizeof nan); // the first protocol entry's period
+    for (const auto* bytes : {&cut, &longer, &badPeriod}) {
+        EXPECT_EQ(CCorvaneDoc::WriteCheck(*bytes), kReportFail);
+        // The scratch report of the check does not change the program-wide quantity, also when
+        // its read stops before that field.
+        EXPECT_EQ(physicalQuantity, 2);
+    }
     EXPECT_TRUE(Entries(dir).empty());
-    // No "." anywhere: nothing is written.
-    EXPECT_EQ(doc.WriteCheck("/no_dot_here/report"), kReportFail);
-    EXPECT_EQ(doc.WriteCheck((dir / "missing" / "survey.rpx").string()), kReportFail);
-    EXPECT_TRUE(Entries(dir).empty());
+    physicalQuantity = 1;
 }
 
-TEST_F(DocTest, FailedCheckDoesNotStopTheSave)
+// A save creates, truncates and deletes no file of the user's: not "<name>_tmp.rpx", not files
+// that merely look like ours, and not the temporary file of a save still running elsewhere.
+// What an interrupted save of the same file left is removed.
+TEST_F(DocTest, SaveTouchesNoOtherFile)
 {
-    // The last "." is in the folder's name, so the check's copy goes to a folder that does not
-    // exist; the save itself succeeds and remembers the failed check.
-    fs::create_directories(dir / "trench.rpx");
+    const std::vector<std::string> users = {"survey_tmp.rpx", ".survey.rpx.ab12", "survey.rpx.ABC123",
+                                            ".survey.rpx.ABC-12", ".other.rpx.ABC123"};
+    for (const std::string& name : users)
+        std::ofstream(dir / name) << "mine: " << name;
+    std::ofstream(dir / ".survey.rpx.Stale1") << "left by a killed save";
+    // A save of the same file in progress in another process holds its temporary file locked.
+    const fs::path live = dir / ".survey.rpx.Live01";
+    std::ofstream(live) << "being written";
+    const int liveFd = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+
     CCorvaneDoc doc;
     ASSERT_TRUE(doc.CreateFromWizard(Wizard()));
-    const fs::path path = dir / "trench.rpx" / "report";
+    ASSERT_TRUE(doc.SaveReport((dir / "survey.rpx").string(), dialogs));
+    ::close(liveFd);
+
+    std::vector<std::string> expected = users;
+    expected.push_back("survey.rpx");
+    expected.push_back(".survey.rpx.Live01");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(dir), expected);
+    for (const std::string& name : users) {
+        const std::vector<uint8_t> bytes = ReadAll(dir / name);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "mine: " + name);
+    }
+}
+
+// A check that fails does not stop the save; the report remembers it.
+TEST_F(DocTest, FailedCheckDoesNotStopTheSave)
+{
+    CCorvaneDoc doc;
+    ASSERT_TRUE(doc.CreateFromWizard(Wizard()));
+    doc.protocol[0].period = std::numeric_limits<float>::infinity(); // no reader takes it back
+    const fs::path path = dir / "survey.rpx";
     EXPECT_TRUE(doc.SaveReport(path.string(), dialogs));
     EXPECT_TRUE(doc.fileCheckFailed);
     EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
+
+    doc.protocol[0].period = 1500.0f;
+    EXPECT_TRUE(doc.SaveReport(path.string(), dialogs));
+    EXPECT_FALSE(doc.fileCheckFailed);
 }
 
 TEST_F(DocTest, TitleWithoutExtension)

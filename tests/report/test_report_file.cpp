@@ -1,7 +1,9 @@
 // The report file reader against byte fixtures built by hand from the layout.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -283,6 +285,70 @@ TEST_F(ReportFileTest, MissingMarkerRebuildsIndices)
     ExpectPcSettings(doc, s);
 }
 
+// A handheld file counts as read even when its indices had to be rebuilt, but it is not clean,
+// and the report carries the notice the user is shown.
+TEST_F(ReportFileTest, HandheldFileWithRebuiltIndicesReadsButIsNotClean)
+{
+    Record r2 = r1;
+    r2.id = 2;
+    StoreOptions o;
+    o.marker = false;
+    CCorvaneDoc doc;
+    const ReportReadResult res = Read(CeFile(3, s, {r1, r2}, o), doc);
+    EXPECT_TRUE(res.ok());
+    EXPECT_TRUE(res.loaded());
+    EXPECT_FALSE(res.clean());
+    EXPECT_EQ(res.Notice(), "inconsistent indices rebuilt");
+    EXPECT_EQ(doc.store.Count(), 2);
+
+    CCorvaneDoc intact;
+    const ReportReadResult clean = Read(CeFile(3, s, {r1, r2}), intact);
+    EXPECT_TRUE(clean.clean());
+    EXPECT_EQ(clean.Notice(), "");
+}
+
+// Periods become whole milliseconds for timers: values no integer holds are refused, naming the
+// field; huge ones are cut to the longest period the program times.
+TEST_F(ReportFileTest, ProtocolPeriodsThatNoTimerCanHold)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float period;
+        bool handheld;
+        ReportReadStatus status;
+        float kept;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), false, ReportReadStatus::InvalidValue, 0},
+        {inf, false, ReportReadStatus::InvalidValue, 0},
+        {-inf, true, ReportReadStatus::InvalidValue, 0},
+        {-1.0f, false, ReportReadStatus::InvalidValue, 0},
+        {-0.5f, true, ReportReadStatus::InvalidValue, 0},
+        {0.0f, false, ReportReadStatus::Ok, 0.0f},
+        {2147483520.0f, false, ReportReadStatus::Ok, 2147483520.0f},
+        {2147483648.0f, false, ReportReadStatus::Ok, kLongestPeriodMs},
+        {3.0e38f, true, ReportReadStatus::Ok, kLongestPeriodMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.period) + (c.handheld ? " CE" : " PC"));
+        std::get<0>(s.protocol[1]) = c.period;
+        CCorvaneDoc doc;
+        const ReportReadResult res = Read(c.handheld ? CeFile(3, s, {r1}) : PcFile(5, s, {r1}), doc);
+        EXPECT_EQ(res.status, c.status) << res.Describe();
+        if (c.status == ReportReadStatus::Ok) {
+            ASSERT_EQ(doc.protocol.size(), s.protocol.size());
+            EXPECT_EQ(doc.protocol[1].period, c.kept);
+            EXPECT_LE(static_cast<int64_t>(doc.protocol[1].period), INT32_MAX);
+        } else {
+            EXPECT_FALSE(res.loaded());
+            EXPECT_EQ(res.failedField, "protocol entry 2 period");
+            EXPECT_EQ(res.offset, 125u); // the second entry, in both layouts
+            EXPECT_NE(res.Describe().find("invalid value in field 'protocol entry 2 period'"),
+                      std::string::npos)
+                << res.Describe();
+        }
+    }
+}
+
 TEST_F(ReportFileTest, DuplicateIdsRebuildIndices)
 {
     StoreOptions o;
@@ -335,9 +401,16 @@ TEST(ReportFileLoad, SampleFiles)
         EXPECT_EQ(res.fileVersion, c.version);
         EXPECT_EQ(res.filePlatform, c.platform);
         EXPECT_EQ(doc.store.Count(), c.records);
-        EXPECT_EQ(doc.PathName(), path);
-        EXPECT_EQ(doc.Title(), std::u16string(c.file, c.file + std::strlen(c.file)));
-        EXPECT_FALSE(doc.IsModified());
+        // A report that did not load is not that file: no path, so no save can replace the
+        // original with the part that was read, and unsaved.
+        const bool loaded = res.loaded();
+        EXPECT_EQ(doc.PathName(), loaded ? path : "");
+        if (loaded) {
+            EXPECT_EQ(doc.Title(), std::u16string(c.file, c.file + std::strlen(c.file)));
+        }
+        EXPECT_EQ(doc.IsModified(), !loaded);
+        EXPECT_EQ(doc.LoadNotice(),
+                  c.status == ReportReadStatus::IndicesRebuilt ? "inconsistent indices rebuilt" : "");
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,12 @@ using namespace std::chrono_literals;
 
 std::vector<uint8_t> Frame(uint8_t code, std::vector<uint8_t> payload = {})
 {
-    std::vector<uint8_t> frame = {code, 0, static_cast<uint8_t>(payload.size())};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    // Sized once and filled: gcc 12 at -O2/-O3 misreads an insert after a three-byte
+    // initializer list as an out-of-bounds copy (-Warray-bounds).
+    std::vector<uint8_t> frame(3 + payload.size());
+    frame[0] = code;
+    frame[2] = static_cast<uint8_t>(payload.size());
+    std::copy(payload.begin(), payload.end(), frame.begin() + 3);
     return frame;
 }
 
