@@ -1,6 +1,7 @@
 #include "shell/HardwareStatus.h"
 
-namespace {
+namespace
+{
 
 constexpr int64_t kErrorBits = 0x03;
 

@@ -188,7 +188,7 @@ PageLayout LayoutPage(const LayoutInput& input, const TextMetrics& metrics)
         const int width = ColumnWidth(column, input, metrics, idTitleWidth);
         if (column.bit == ColSampleId && !input.printer)
             x += 5;
-        p.slots[static_cast<size_t>(slot)] = {column.bit, {x, inner.y, width, kRowHeight}, column.title};
+        p.columns[static_cast<size_t>(slot)] = {column.bit, {x, inner.y, width, kRowHeight}, column.title};
         x += width;
         p.totalColumnWidth += width;
         ++slot;
@@ -216,7 +216,7 @@ int64_t PageLayout::RowAt(int y, int64_t firstVisibleRow) const
 int PageLayout::SlotAt(int x) const
 {
     for (int s = 0; s < columnCount; ++s) {
-        const PageRect& r = slots[static_cast<size_t>(s)].rect;
+        const PageRect& r = columns[static_cast<size_t>(s)].rect;
         if (x >= r.x && x < r.right())
             return s;
     }
@@ -225,7 +225,7 @@ int PageLayout::SlotAt(int x) const
 
 PageRect PageLayout::CellRect(int visibleRow, int slot) const
 {
-    PageRect r = slots[static_cast<size_t>(slot)].rect;
+    PageRect r = columns[static_cast<size_t>(slot)].rect;
     r.y += (visibleRow + 1) * kRowHeight;
     return r;
 }

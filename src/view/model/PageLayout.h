@@ -109,7 +109,7 @@ struct PageLayout {
     PageRect tableCollapseBox, tableArea, tableRule;
     PageRect innerArea;   // table cells and titles
     PageRect buttonStrip; // acquisition buttons and progress (screen only)
-    std::array<ColumnSlot, kColumnSlots> slots{};
+    std::array<ColumnSlot, kColumnSlots> columns{};
     int columnCount = 0;
     int totalColumnWidth = 0;
     int cellClipLeft = 0; // cells never draw left of this

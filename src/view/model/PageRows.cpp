@@ -42,7 +42,7 @@ std::vector<VisibleRow> VisibleRows(const CCorvaneDoc& doc, const TableState& ta
         v.pointed = record->pointed;
         v.inRepeatGroup = record->repeatOf != -1;
         for (int s = 0; s < layout.columnCount; ++s) {
-            const ColumnSlot& slot = layout.slots[static_cast<size_t>(s)];
+            const ColumnSlot& slot = layout.columns[static_cast<size_t>(s)];
             std::u16string text = TableCellText(*record, slot.bit, format, locale);
             if (slot.bit == ColSampleId)
                 text = printer ? PrintedIdText(text)

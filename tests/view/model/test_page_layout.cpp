@@ -4,7 +4,10 @@
 
 #include "FixedMetrics.h"
 #include "core/TableColumn.h"
+#include "core/Vocabulary.h"
 #include "report/CorvaneDoc.h"
+#include "report/TableFormat.h"
+#include "view/model/HeaderBlock.h"
 #include "view/model/PageLayout.h"
 
 namespace
@@ -139,9 +142,9 @@ TEST(PageLayout, ColumnWidthRules)
         in.recordName = c.recordName;
         in.printer = c.printer;
         const PageLayout layout = LayoutPage(in, metrics);
-        EXPECT_EQ(layout.slots[0].rect.w, c.width)
+        EXPECT_EQ(layout.columns[0].rect.w, c.width)
             << std::string(c.column.title.begin(), c.column.title.end());
-        EXPECT_EQ(layout.slots[1].bit, 0);
+        EXPECT_EQ(layout.columns[1].bit, 0);
     }
 }
 
@@ -152,16 +155,16 @@ TEST(PageLayout, ColumnsSitSideBySideAfterTheScrollBarAndTheIdOffset)
         TableInput({{ColSampleId, u"Sample ID"}, {ColDepth, u"Depth (z)"}, {ColComment, u"Comment"}}, 3);
     const PageLayout p = LayoutPage(in, metrics);
     EXPECT_EQ(p.columnCount, 3);
-    EXPECT_EQ(p.slots[0].rect.x, p.innerArea.x + kScrollBarThickness + 5);
-    EXPECT_EQ(p.slots[1].rect.x, p.slots[0].rect.right());
-    EXPECT_EQ(p.slots[2].rect.x, p.slots[1].rect.right());
-    EXPECT_EQ(p.slots[0].rect.y, p.innerArea.y);
+    EXPECT_EQ(p.columns[0].rect.x, p.innerArea.x + kScrollBarThickness + 5);
+    EXPECT_EQ(p.columns[1].rect.x, p.columns[0].rect.right());
+    EXPECT_EQ(p.columns[2].rect.x, p.columns[1].rect.right());
+    EXPECT_EQ(p.columns[0].rect.y, p.innerArea.y);
     EXPECT_EQ(p.totalColumnWidth, 165 + 165 + 330);
-    EXPECT_EQ(p.SlotAt(p.slots[1].rect.x + 3), 1);
-    EXPECT_EQ(p.SlotAt(p.slots[2].rect.right() + 1), -1);
+    EXPECT_EQ(p.SlotAt(p.columns[1].rect.x + 3), 1);
+    EXPECT_EQ(p.SlotAt(p.columns[2].rect.right() + 1), -1);
 
     in.horizontalOffset = 100;
-    EXPECT_EQ(LayoutPage(in, metrics).slots[0].rect.x, p.slots[0].rect.x - 100);
+    EXPECT_EQ(LayoutPage(in, metrics).columns[0].rect.x, p.columns[0].rect.x - 100);
 }
 
 TEST(PageLayout, VerticalScrollBarOnlyWhenRowsDoNotFit)
@@ -192,7 +195,7 @@ TEST(PageLayout, HorizontalScrollBarWhenColumnsAreWiderThanTheTable)
     LayoutInput in = TableInput(all, 10);
     const PageLayout wide = LayoutPage(in, metrics);
     EXPECT_EQ(wide.columnCount, 13);
-    EXPECT_EQ(wide.slots[13].bit, 0); // the last slot ends the list
+    EXPECT_EQ(wide.columns[13].bit, 0); // the last slot ends the list
     EXPECT_TRUE(wide.hScroll.visible);
     EXPECT_EQ(wide.hScroll.range, wide.totalColumnWidth);
     EXPECT_EQ(wide.hScroll.page, wide.innerArea.w - kScrollBarThickness);
@@ -247,6 +250,30 @@ TEST(PageLayout, SectionsCollapseToBarsAndTheTableTakesTheGraphsPlace)
     const PageLayout noGraph = LayoutPage(in, metrics);
     EXPECT_TRUE(noGraph.graphArea.empty());
     EXPECT_EQ(noGraph.tableRule.w, 1200 / 6);
+}
+
+TEST(HeaderBlock, ConstantLineOnlyWithASpecificCorrection)
+{
+    CCorvaneDoc doc;
+    const HeaderBlock plain = HeaderTexts(doc, TableFormatOf(doc, -1));
+    ASSERT_EQ(plain.left.size(), 4u);
+    EXPECT_EQ(plain.left[3].value, u"The file has not been saved.");
+    ASSERT_EQ(plain.right.size(), 5u);
+    EXPECT_EQ(plain.right[4].label, u"Drift correction:");
+    EXPECT_EQ(plain.right[4].value, u"No");
+    doc.specificKind = SpecificMass;
+    const HeaderBlock mass = HeaderTexts(doc, TableFormatOf(doc, -1));
+    ASSERT_EQ(mass.right.size(), 6u);
+    EXPECT_EQ(mass.right[5].label, u"Empty container mass in g:");
+}
+
+TEST(HeaderBlock, ValuesWrapAtTheEstimatedWidth)
+{
+    // 0.4 x 16 = 6.4 px per character: 64 px hold 10 characters.
+    EXPECT_EQ(WrapHeaderValue(u"abcdefghijKLMNO", 64, 16),
+              (std::vector<std::u16string>{u"abcdefghij", u"KLMNO"}));
+    EXPECT_EQ(WrapHeaderValue(u"ab\ncd", 64, 16), (std::vector<std::u16string>{u"ab", u"cd"}));
+    EXPECT_EQ(WrapHeaderValue(u"short", 64, 16), (std::vector<std::u16string>{u"short"}));
 }
 
 TEST(PageLayout, ThePageOnlyGrows)
