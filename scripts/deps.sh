@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick
+  xdotool xclip poppler-utils fonts-dejavu-core locales
 )
 
 missing=()
