@@ -16,17 +16,19 @@ void DrawBanner(QPainter& painter, const BannerSize& banner)
     const double h = banner.height;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QLinearGradient sky(0, 0, w, h);
+    // Dark only on the left: the title, in its own blue, is drawn over the light part.
+    QLinearGradient sky(0, 0, w, 0);
     sky.setColorAt(0.0, QColor(8, 32, 70));
-    sky.setColorAt(0.55, QColor(16, 72, 120));
-    sky.setColorAt(1.0, QColor(230, 240, 248));
+    sky.setColorAt(0.26, QColor(16, 72, 120));
+    sky.setColorAt(0.42, QColor(226, 236, 246));
+    sky.setColorAt(1.0, QColor(246, 249, 252));
     painter.fillRect(QRectF(0, 0, w, h), sky);
 
-    // Field lines around a core at the left third.
-    const QPointF core(w * 0.18, h * 0.55);
-    for (int i = 1; i <= 6; ++i) {
-        const double rx = w * 0.05 * i;
-        const double ry = h * 0.09 * i;
+    // Field lines around a core near the left edge.
+    const QPointF core(w * 0.2, h * 0.62);
+    for (int i = 1; i <= 5; ++i) {
+        const double rx = w * 0.022 * i;
+        const double ry = h * 0.07 * i;
         QColor line(120, 200, 230, 200 - i * 25);
         painter.setPen(QPen(line, 1.2 + 0.15 * (7 - i)));
         painter.drawEllipse(core, rx, ry);
@@ -40,7 +42,7 @@ void DrawBanner(QPainter& painter, const BannerSize& banner)
     for (int x = 0; x <= 200; ++x) {
         const double t = x / 200.0;
         const double y = h * (0.78 - 0.1 * std::sin(t * 9.0) * std::exp(-1.5 * t) - 0.05 * t);
-        const QPointF p(w * (0.3 + 0.7 * t), y);
+        const QPointF p(w * (0.25 + 0.75 * t), y);
         if (x == 0)
             trace.moveTo(p);
         else
@@ -52,17 +54,17 @@ void DrawBanner(QPainter& painter, const BannerSize& banner)
 
     QFont name(QStringLiteral("DejaVu Sans"));
     name.setBold(true);
-    name.setPixelSize(static_cast<int>(h * 0.3));
+    name.setPixelSize(static_cast<int>(h * 0.22));
     painter.setFont(name);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(w * 0.3, h * 0.06, w * 0.5, h * 0.4), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(w * 0.02, h * 0.04, w * 0.3, h * 0.3), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("CORVANE"));
     QFont line = name;
     line.setBold(false);
-    line.setPixelSize(std::max(9, static_cast<int>(h * 0.11)));
+    line.setPixelSize(std::max(8, static_cast<int>(h * 0.08)));
     painter.setFont(line);
     painter.setPen(QColor(200, 225, 245));
-    painter.drawText(QRectF(w * 0.3, h * 0.42, w * 0.6, h * 0.2), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(w * 0.02, h * 0.33, w * 0.3, h * 0.15), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("magnetic susceptibility reports"));
     painter.restore();
 }

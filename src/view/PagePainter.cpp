@@ -52,14 +52,14 @@ void DrawRule(QPainter& p, const PageRect& rule)
     p.fillRect(R(rule), Qt::black);
 }
 
-void DrawHeaderColumn(QPainter& p, const PageRect& box, int labelWidth, const std::vector<HeaderLine>& lines,
-                      int firstLine = 0)
+void DrawHeaderColumn(QPainter& p, const PageRect& box, int labelWidth, const PageRect& values,
+                      const std::vector<HeaderLine>& lines)
 {
     const QFont labelFont = PageFontOf(PageFont::Label, 0);
     const QFont valueFont = PageFontOf(PageFont::Value, 0);
-    const int valueX = box.x + 10 + labelWidth + 4;
-    const int valueWidth = static_cast<int>(0.6 * box.w);
-    int y = box.y + 10 + firstLine * kRowHeight;
+    const int valueX = values.x;
+    const int valueWidth = values.w;
+    int y = box.y + 10;
     for (const HeaderLine& line : lines) {
         p.setFont(labelFont);
         p.drawText(QRect(box.x + 10, y, labelWidth + 4, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
@@ -84,18 +84,18 @@ void DrawHeader(QPainter& p, const PageContent& page)
     p.drawRect(R(l.headerLeftBox).adjusted(0, 0, -1, -1));
     p.drawRect(R(l.headerRightBox).adjusted(0, 0, -1, -1));
     p.setPen(Qt::black);
-    DrawHeaderColumn(p, l.headerLeftBox, l.headerLeftLabelWidth, page.header.left);
-    DrawHeaderColumn(p, l.headerRightBox, l.headerRightLabelWidth, page.header.right);
+    DrawHeaderColumn(p, l.headerLeftBox, l.headerLeftLabelWidth, l.headerLeftValues, page.header.left);
+    DrawHeaderColumn(p, l.headerRightBox, l.headerRightLabelWidth, l.headerRightValues, page.header.right);
     // The note: line 5 of the left column, italic, at most two lines.
-    const int y = l.headerLeftBox.y + 10 + 4 * kRowHeight;
+    const int y = l.noteArea.y;
     p.setFont(PageFontOf(PageFont::Label, 0));
     p.drawText(QRect(l.headerLeftBox.x + 10, y, l.headerLeftLabelWidth, kRowHeight),
                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Note:"));
     if (page.noteEditing)
         return;
     p.setFont(PageFontOf(PageFont::Cell, 0));
-    const int x = l.headerLeftBox.x + 10 + l.headerLeftLabelWidth + 4;
-    const int width = static_cast<int>(0.6 * l.headerLeftBox.w);
+    const int x = l.noteArea.x;
+    const int width = l.noteArea.w;
     p.drawText(QRect(x, y, width, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter, Q(page.note.first));
     p.drawText(QRect(x, y + kRowHeight, width, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                Q(page.note.second));

@@ -221,7 +221,7 @@ void CReportWindow::BuildContent()
     page_.title =
         Q(ShortTitle(doc_->TitleWithoutExtension(), layout.titleBox.w, doc_->IsModified(), metrics_));
     page_.header = HeaderTexts(*doc_, format);
-    page_.note = SplitNote(doc_->note, static_cast<int>(0.6 * kHeaderBoxWidth), metrics_);
+    page_.note = SplitNote(doc_->note, layout.noteArea.w, metrics_);
     page_.noteEditing = table_.edit.mode == EditMode::Note;
     page_.rows = VisibleRows(*doc_, table_, layout, format, locale_, metrics_, false);
     page_.sortColumn = table_.sortColumn;
@@ -408,10 +408,7 @@ void CReportWindow::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     // The note's lines in the left header box.
     if (!l.headerLeftBox.empty()) {
-        const int x = l.headerLeftBox.x + 10 + l.headerLeftLabelWidth + 4;
-        const int y = l.headerLeftBox.y + 10 + 4 * kRowHeight;
-        const PageRect note{x, y, static_cast<int>(0.6 * l.headerLeftBox.w), 2 * kRowHeight};
-        if (note.contains(p.x(), p.y())) {
+        if (l.noteArea.contains(p.x(), p.y())) {
             table_.BeginEditNote();
             ShowEditor();
             RenderPage();
@@ -520,9 +517,7 @@ void CReportWindow::ShowEditor()
     const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     QRect box;
     if (table_.edit.mode == EditMode::Note && !l.headerLeftBox.empty()) {
-        const int x = l.headerLeftBox.x + 10 + l.headerLeftLabelWidth + 4;
-        box = QRect(x, l.headerLeftBox.y + 10 + 4 * kRowHeight, static_cast<int>(0.6 * l.headerLeftBox.w),
-                    kRowHeight + 2);
+        box = QRect(l.noteArea.x, l.noteArea.y, l.noteArea.w, kRowHeight + 2);
     } else if (table_.edit.mode == EditMode::Cell) {
         // The editor stays over its record; rows that scroll out of view hide it.
         const int64_t row = table_.RowOf(table_.edit.recordId);

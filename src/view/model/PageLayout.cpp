@@ -128,6 +128,15 @@ PageLayout LayoutPage(const LayoutInput& input, const TextMetrics& metrics)
         p.headerArea = {kContentLeft, y, p.headerRightBox.right() - kContentLeft, kHeaderBoxHeight + 5};
         p.headerLeftLabelWidth = metrics.Width(PageFont::Label, u"Report last modification:");
         p.headerRightLabelWidth = metrics.Width(PageFont::Label, u"Specific correction:");
+        auto values = [](const PageRect& box, int labelWidth) {
+            const int x = box.x + 10 + labelWidth + 4;
+            const int w = std::min(static_cast<int>(0.6 * box.w), box.right() - 6 - x);
+            return PageRect{x, box.y + 10, std::max(0, w), box.bottom() - 10 - (box.y + 10)};
+        };
+        p.headerLeftValues = values(p.headerLeftBox, p.headerLeftLabelWidth);
+        p.headerRightValues = values(p.headerRightBox, p.headerRightLabelWidth);
+        p.noteArea = {p.headerLeftValues.x, p.headerLeftBox.y + 10 + 4 * kRowHeight, p.headerLeftValues.w,
+                      2 * kRowHeight};
     }
     y = p.headerArea.bottom() + kSectionGap;
 

@@ -105,6 +105,9 @@ struct PageLayout {
     // Sections: the collapse box, the section area (the bar when collapsed) and the rule above.
     PageRect headerCollapseBox, headerArea, headerLeftBox, headerRightBox;
     int headerLeftLabelWidth = 0, headerRightLabelWidth = 0;
+    // Where header values and the note start and how wide they run (0.6 x the box, kept
+    // inside the box).
+    PageRect headerLeftValues, headerRightValues, noteArea;
     PageRect graphCollapseBox, graphArea, graphRule;
     PageRect tableCollapseBox, tableArea, tableRule;
     PageRect innerArea;   // table cells and titles

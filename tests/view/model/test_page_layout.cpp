@@ -229,6 +229,11 @@ TEST(PageLayout, SectionsCollapseToBarsAndTheTableTakesTheGraphsPlace)
     EXPECT_EQ(both.tableArea.bottom(), 900 - 80);
     EXPECT_EQ(both.headerLeftBox.w, 500);
     EXPECT_EQ(both.headerRightBox.y, both.headerLeftBox.y);
+    // Values follow the labels and stay inside their box: at most 0.6 x its width.
+    EXPECT_EQ(both.headerLeftValues.x, both.headerLeftBox.x + 10 + 25 * 8 + 4);
+    EXPECT_EQ(both.headerLeftValues.w, both.headerLeftBox.right() - 6 - both.headerLeftValues.x);
+    EXPECT_EQ(both.headerRightValues.w, 300);
+    EXPECT_EQ(both.noteArea.y, both.headerLeftBox.y + 10 + 4 * kRowHeight);
 
     in.graphCollapsed = true;
     in.headerCollapsed = true;
