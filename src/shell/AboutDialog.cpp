@@ -14,8 +14,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     big.setBold(true);
     name->setFont(big);
     layout->addWidget(name, 0, 0, 1, 2);
-    layout->addWidget(new QLabel(QStringLiteral("Magnetic susceptibility measurement and reporting"), this),
-                      1, 0, 1, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Magnetic susceptibility measurement and reporting"), this), 1, 0, 1, 2);
     auto* versionCaption = new QLabel(QStringLiteral("Version:"), this);
     versionCaption->setObjectName(QStringLiteral("versionCaption"));
     auto* version = new QLabel(QStringLiteral(CORVANE_VERSION), this);

@@ -2,8 +2,7 @@
 // The about box: the program's name and version.
 #include <QDialog>
 
-class CAboutDlg : public QDialog
-{
+class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);

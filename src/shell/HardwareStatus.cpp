@@ -1,7 +1,6 @@
 #include "shell/HardwareStatus.h"
 
-namespace
-{
+namespace {
 
 constexpr int64_t kErrorBits = 0x03;
 

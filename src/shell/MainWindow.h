@@ -12,8 +12,7 @@ class CReportWindow;
 class MeterHardware;
 struct HardwareStatus;
 
-class CMainFrame : public QMainWindow
-{
+class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);

@@ -39,8 +39,7 @@ bool MeterHardware::Start(QString* error)
             simulated_.reset();
         if (!simulated_) {
             if (error)
-                *error = QStringLiteral("The simulated meters could not be started: %1")
-                             .arg(QString::fromStdString(why));
+                *error = QStringLiteral("The simulated meters could not be started: %1").arg(QString::fromStdString(why));
         } else {
             QStringList ports;
             for (unsigned n : simulated_->ComNumbers())

@@ -15,8 +15,7 @@ class QtUiLoop;
 class SimulatedMeters;
 class WindowRegistry;
 
-class MeterHardware : public QObject
-{
+class MeterHardware : public QObject {
     Q_OBJECT
 public:
     struct Options {

@@ -11,8 +11,7 @@
 
 class QTimer;
 
-class QtUiLoop : public QObject, public UiLoop
-{
+class QtUiLoop : public QObject, public UiLoop {
     Q_OBJECT
 public:
     // Must be created on the GUI thread.

@@ -21,8 +21,7 @@
 #include "shell/SingleInstance.h"
 #include "view/QtDialogs.h"
 
-namespace
-{
+namespace {
 
 const char* const kUsage =
     "Usage: corvane [options] [FILE.rpx...]\n"
