@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick
-  locales
+  xdotool xclip poppler-utils fonts-dejavu-core locales
 )
 # Number and date texts are tested in these locales as well as in C.
 locales=(de_DE.UTF-8 en_US.UTF-8)

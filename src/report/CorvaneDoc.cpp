@@ -261,3 +261,22 @@ void CCorvaneDoc::SetAllSelected(bool flag)
             const_cast<CMeasurement*>(record)->selected = flag;
     }
 }
+
+void CCorvaneDoc::SetSelected(int64_t id, bool flag)
+{
+    if (const CMeasurement* record = store.Lookup(id))
+        const_cast<CMeasurement*>(record)->selected = flag;
+}
+
+void CCorvaneDoc::PointRecord(int64_t id)
+{
+    if (pointedIndex != 0xFFFF) {
+        if (const CMeasurement* previous = store.Lookup(pointedIndex))
+            const_cast<CMeasurement*>(previous)->pointed = false;
+    }
+    pointedIndex = 0xFFFF;
+    if (const CMeasurement* record = store.Lookup(id)) {
+        const_cast<CMeasurement*>(record)->pointed = true;
+        pointedIndex = static_cast<uint16_t>(id);
+    }
+}

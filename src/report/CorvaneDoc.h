@@ -91,6 +91,10 @@ public:
     bool UpdateRecordInReport(const CMeasurement& record, int64_t id);
     // Selects or deselects every record; not a change of the report.
     void SetAllSelected(bool flag);
+    // Selects or deselects one record (no change of the report); unknown ids are ignored.
+    void SetSelected(int64_t id, bool flag);
+    // Makes that record the pointed one (-1: none), clearing the previous one's flag.
+    void PointRecord(int64_t id);
 
     // ---- Settings (read and written directly by the view, the engine and the dialogs; a
     // writer calls SetModified(1) afterwards). Construction values as listed.

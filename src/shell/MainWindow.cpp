@@ -11,17 +11,51 @@
 #include <QMenuBar>
 #include <QSettings>
 
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStatusBar>
+
+#include "acquisition/AcquisitionEngine.h"
+#include "acquisition/ViewCommands.h"
+#include "report/CorvaneDoc.h"
+#include "report/ReportFile.h"
+#include "runtime/Messages.h"
 #include "shell/AboutDialog.h"
 #include "shell/HardwareStatus.h"
 #include "shell/MeterHardware.h"
+#include "shell/QtUiLoop.h"
+#include "view/QtDialogs.h"
+#include "view/ReportWindow.h"
 
-#include <QLabel>
-#include <QMessageBox>
-#include <QStatusBar>
-
-namespace {
+namespace
+{
 constexpr int kRecentFileCount = 4;
 const char* const kRecentKey = "Recent File List";
+
+QAction* AddCommand(QMenu* menu, const QString& text, const char* name, const QKeySequence& shortcut = {})
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    return action;
+}
+
+std::u16string U(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+bool IsReportFile(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".rpx"), Qt::CaseInsensitive);
+}
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
@@ -31,7 +65,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
+    setAcceptDrops(true);
     BuildMenus();
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::UpdateMenus);
 
     hardwareStatus_ = new QLabel(this);
     hardwareStatus_->setObjectName(QStringLiteral("hardwareStatus"));
@@ -48,31 +84,70 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 void CMainFrame::BuildMenus()
 {
     fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* newAction = fileMenu_->addAction(QStringLiteral("&New...\tCtrl+N"));
-    newAction->setObjectName(QStringLiteral("fileNew"));
-    newAction->setShortcut(QKeySequence::New);
+    // New reports come with the report wizard.
+    QAction* newAction = AddCommand(fileMenu_, QStringLiteral("&New..."), "cmd57600", QKeySequence::New);
+    newAction->setEnabled(false);
     connect(newAction, &QAction::triggered, this, &CMainFrame::newReportRequested);
-
-    QAction* openAction = fileMenu_->addAction(QStringLiteral("&Open...\tCtrl+O"));
-    openAction->setObjectName(QStringLiteral("fileOpen"));
-    openAction->setShortcut(QKeySequence::Open);
+    QAction* openAction = AddCommand(fileMenu_, QStringLiteral("&Open..."), "cmd57601", QKeySequence::Open);
     connect(openAction, &QAction::triggered, this, &CMainFrame::OnOpen);
+    QAction* closeAction = AddCommand(fileMenu_, QStringLiteral("&Close"), "cmd57602");
+    connect(closeAction, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* sub = mdi_->activeSubWindow())
+            sub->close();
+    });
+    QAction* saveAction = AddCommand(fileMenu_, QStringLiteral("&Save"), "cmd57603", QKeySequence::Save);
+    connect(saveAction, &QAction::triggered, this, [this] {
+        if (CReportWindow* report = ActiveReport())
+            report->Save();
+    });
+    QAction* saveAsAction = AddCommand(fileMenu_, QStringLiteral("Save &As..."), "cmd57604");
+    connect(saveAsAction, &QAction::triggered, this, [this] {
+        if (CReportWindow* report = ActiveReport())
+            report->SaveAs();
+    });
+    reportActions_ << closeAction << saveAction << saveAsAction;
 
     recentSeparator_ = fileMenu_->addSeparator();
     recentMenu_ = fileMenu_->addMenu(QStringLiteral("Recent &Files"));
     recentMenu_->setObjectName(QStringLiteral("recentFiles"));
     fileMenu_->addSeparator();
-    QAction* exitAction = fileMenu_->addAction(QStringLiteral("E&xit"));
-    exitAction->setObjectName(QStringLiteral("fileExit"));
+    QAction* exitAction = AddCommand(fileMenu_, QStringLiteral("E&xit"), "cmd57665");
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     RefreshRecentMenu();
+
+    editMenu_ = menuBar()->addMenu(QStringLiteral("&Edit"));
+    editMenu_->setObjectName(QStringLiteral("editMenu"));
+    // Copy, cut and paste reach the in-place editor; copying records comes with the exports.
+    auto editBox = [this]() -> QLineEdit* {
+        CReportWindow* report = ActiveReport();
+        return report && report->EditBox()->isVisible() ? report->EditBox() : nullptr;
+    };
+    QAction* copy = AddCommand(editMenu_, QStringLiteral("&Copy"), "cmd57634", QKeySequence::Copy);
+    connect(copy, &QAction::triggered, this, [editBox] {
+        if (QLineEdit* box = editBox())
+            box->copy();
+    });
+    QAction* cut = AddCommand(editMenu_, QStringLiteral("Cu&t"), "cmd57635", QKeySequence::Cut);
+    connect(cut, &QAction::triggered, this, [editBox] {
+        if (QLineEdit* box = editBox())
+            box->cut();
+    });
+    QAction* paste = AddCommand(editMenu_, QStringLiteral("&Paste"), "cmd57637", QKeySequence::Paste);
+    connect(paste, &QAction::triggered, this, [editBox] {
+        if (QLineEdit* box = editBox())
+            box->paste();
+    });
+    // The editor keeps its own shortcuts while it has the focus.
+    for (QAction* a : {copy, cut, paste})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    reportActions_ << copy << cut << paste;
 
     // The Meters menu works once meters are attached (AttachHardware); its search options
     // dialog is not built yet, so that item stays greyed.
     metersMenu_ = menuBar()->addMenu(QStringLiteral("Meters"));
     metersMenu_->setObjectName(QStringLiteral("metersMenu"));
-    findMeters_ = new QAction(QStringLiteral("Find Meters...   F5"), this);
-    findMeters_->setObjectName(QStringLiteral("findMeters"));
+    findMeters_ = new QAction(QStringLiteral("Find Meters..."), this);
+    findMeters_->setObjectName(QStringLiteral("cmd32771"));
     findMeters_->setShortcut(QKeySequence(Qt::Key_F5));
     findMeters_->setEnabled(false);
     connect(findMeters_, &QAction::triggered, this, [this] {
@@ -81,15 +156,172 @@ void CMainFrame::BuildMenus()
     });
     addAction(findMeters_);
     searchOptions_ = new QAction(QStringLiteral("Search Options..."), this);
-    searchOptions_->setObjectName(QStringLiteral("searchOptions"));
+    searchOptions_->setObjectName(QStringLiteral("cmd32770"));
     searchOptions_->setEnabled(false);
     RebuildMetersMenu();
     metersMenu_->menuAction()->setEnabled(false);
 
+    BuildReportMenus();
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* about = help->addAction(QStringLiteral("&About Corvane..."));
-    about->setObjectName(QStringLiteral("helpAbout"));
+    QAction* about = AddCommand(help, QStringLiteral("&About Corvane..."), "cmd57664");
     connect(about, &QAction::triggered, this, &CMainFrame::ShowAbout);
+    UpdateMenus();
+}
+
+void CMainFrame::BuildReportMenus()
+{
+    // Report sits after Meters and shows only while a report window is open.
+    reportMenu_ = new QMenu(QStringLiteral("&Report"), this);
+    reportMenu_->setObjectName(QStringLiteral("reportMenu"));
+    menuBar()->addMenu(reportMenu_);
+    auto command = [this](const QString& text, const char* name, auto run) {
+        QAction* action = AddCommand(reportMenu_, text, name);
+        connect(action, &QAction::triggered, this, [this, run] {
+            if (CReportWindow* report = ActiveReport()) {
+                run(*report);
+                report->RenderPage();
+            }
+        });
+        reportActions_ << action;
+        return action;
+    };
+    command(QStringLiteral("&Meter Selection..."), "cmd32793",
+            [](CReportWindow& r) { ViewCommands(r.Engine()).MeterSelection(); });
+    command(QStringLiteral("&Position Settings..."), "cmd32829",
+            [](CReportWindow& r) { ViewCommands(r.Engine()).PositionSettings(); });
+    command(QStringLiteral("&Number Format..."), "cmd32827",
+            [](CReportWindow& r) { ViewCommands(r.Engine()).NumberFormat(); });
+    reportMenu_->addSeparator();
+    command(QStringLiteral("Delete Selected"), "cmd1076", [](CReportWindow& r) { r.DeleteSelected(); });
+    command(QStringLiteral("Delete All"), "cmd1077", [](CReportWindow& r) { r.DeleteAll(); });
+
+    viewMenu_ = menuBar()->addMenu(QStringLiteral("&View"));
+    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
+    QAction* statusBarAction = AddCommand(viewMenu_, QStringLiteral("&Status Bar"), "cmd32811");
+    statusBarAction->setCheckable(true);
+    statusBarAction->setChecked(true);
+    connect(statusBarAction, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+
+    windowMenu_ = menuBar()->addMenu(QStringLiteral("&Window"));
+    windowMenu_->setObjectName(QStringLiteral("windowMenu"));
+    connect(AddCommand(windowMenu_, QStringLiteral("&Cascade"), "cmd57650"), &QAction::triggered, mdi_,
+            &QMdiArea::cascadeSubWindows);
+    connect(AddCommand(windowMenu_, QStringLiteral("&Tile"), "cmd57651"), &QAction::triggered, mdi_,
+            &QMdiArea::tileSubWindows);
+}
+
+void CMainFrame::UpdateMenus()
+{
+    const bool hasReport = ActiveReport() != nullptr;
+    for (QAction* action : reportActions_)
+        action->setEnabled(hasReport);
+    reportMenu_->menuAction()->setVisible(hasReport);
+}
+
+CReportWindow* CMainFrame::ActiveReport() const
+{
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    if (!sub && !mdi_->subWindowList().isEmpty())
+        sub = mdi_->subWindowList().constLast();
+    return sub ? qobject_cast<CReportWindow*>(sub->widget()) : nullptr;
+}
+
+QList<CReportWindow*> CMainFrame::Reports() const
+{
+    QList<CReportWindow*> reports;
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (auto* report = qobject_cast<CReportWindow*>(sub->widget()))
+            reports << report;
+    return reports;
+}
+
+CReportWindow* CMainFrame::OpenReport(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        auto* report = qobject_cast<CReportWindow*>(sub->widget());
+        if (report &&
+            QFileInfo(QFile::decodeName(report->Doc().PathName().c_str())).absoluteFilePath() == absolute) {
+            mdi_->setActiveSubWindow(sub);
+            return report;
+        }
+    }
+    if (!hardware_) {
+        ShowMessageBox(this, u"The meters are not started; reports cannot be opened yet.",
+                       u"THREAD MANAGEMENT ERROR:", MB_ICONERROR, MB_OK);
+        return nullptr;
+    }
+    auto doc = std::make_unique<CCorvaneDoc>();
+    const QByteArray local = QFile::encodeName(absolute);
+    const ReportReadResult result =
+        LoadReport(std::string(local.constData(), static_cast<size_t>(local.size())), *doc);
+    if (!result.loaded()) {
+        // A truncated or unreadable file opens nothing; the user learns why.
+        const QString why = result.status == ReportReadStatus::OpenFailed
+                                ? QStringLiteral("the file cannot be read")
+                                : QString::fromStdString(result.Describe());
+        ShowMessageBox(this,
+                       U(QStringLiteral("There was an error, while reading the file. %1 was not opened: %2.")
+                             .arg(absolute, why)),
+                       u"ARCHIVE LOAD ERROR!", MB_ICONERROR, MB_OK);
+        return nullptr;
+    }
+    ReportServices services;
+    services.loop = &hardware_->Loop();
+    services.windows = &hardware_->Windows();
+    services.board = &hardware_->Board();
+    auto* report = new CReportWindow(std::move(doc), services);
+    auto* sub = mdi_->addSubWindow(report);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setObjectName(QStringLiteral("reportFrame"));
+    // A report frame is never smaller than half the main window's client area, less 20 px.
+    const QSize client = mdi_->size();
+    sub->setMinimumSize(std::max(100, client.width() / 2 - 20), std::max(100, client.height() / 2 - 20));
+    connect(report, &CReportWindow::saved, this, &CMainFrame::AddRecentFile);
+    connect(sub, &QObject::destroyed, this, &CMainFrame::UpdateMenus, Qt::QueuedConnection);
+    sub->showMaximized();
+    report->FirstShow(result.status == ReportReadStatus::IndicesRebuilt);
+    AddRecentFile(absolute);
+    UpdateMenus();
+    return report;
+}
+
+bool CMainFrame::CloseAllReports()
+{
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        if (!sub->close())
+            return false;
+    }
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    // Report windows go first; each may keep the program running.
+    if (!CloseAllReports()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile() && IsReportFile(url.toLocalFile())) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile() && IsReportFile(url.toLocalFile()))
+            OpenReport(url.toLocalFile());
+    event->acceptProposedAction();
 }
 
 void CMainFrame::ShowAbout()
@@ -103,7 +335,7 @@ void CMainFrame::OnOpen()
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
                                                       QStringLiteral("Corvane Files (*.rpx)"));
     if (!path.isEmpty())
-        emit openReportRequested(path);
+        OpenReport(path);
 }
 
 QStringList CMainFrame::RecentFiles() const
@@ -132,7 +364,7 @@ void CMainFrame::RefreshRecentMenu()
     int number = 1;
     for (const QString& file : files) {
         QAction* action = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(number++).arg(file));
-        connect(action, &QAction::triggered, this, [this, file] { emit openReportRequested(file); });
+        connect(action, &QAction::triggered, this, [this, file] { OpenReport(file); });
     }
     recentMenu_->menuAction()->setEnabled(!files.isEmpty());
 }
@@ -174,10 +406,17 @@ void CMainFrame::ShowHardwareStatus(const HardwareStatus& status)
 {
     QColor colour = Qt::white;
     switch (status.state) {
-    case HardwareStatus::Red: colour = QColor(255, 0, 0); break;
-    case HardwareStatus::Yellow: colour = QColor(255, 255, 0); break;
-    case HardwareStatus::Green: colour = QColor(0, 255, 0); break;
-    default: break;
+    case HardwareStatus::Red:
+        colour = QColor(255, 0, 0);
+        break;
+    case HardwareStatus::Yellow:
+        colour = QColor(255, 255, 0);
+        break;
+    case HardwareStatus::Green:
+        colour = QColor(0, 255, 0);
+        break;
+    default:
+        break;
     }
     QPalette palette = hardwareStatus_->palette();
     palette.setColor(QPalette::Window, colour);
@@ -186,8 +425,10 @@ void CMainFrame::ShowHardwareStatus(const HardwareStatus& status)
     hardwareStatus_->setText(status.text);
     // Searching greys the Meters menu; a finished search gives it back.
     const bool scanning = status.state == HardwareStatus::Scanning;
-    if (hardware_)
+    if (hardware_) {
         metersMenu_->menuAction()->setEnabled(!scanning);
+        reportMenu_->menuAction()->setEnabled(!scanning);
+    }
 }
 
 QString CMainFrame::HardwareStatusText() const

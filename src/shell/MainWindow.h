@@ -6,7 +6,9 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
+class CReportWindow;
 class MeterHardware;
 struct HardwareStatus;
 
@@ -21,6 +23,14 @@ public:
     // Shows the about box; modal, returns when it is closed.
     void ShowAbout();
 
+    // Opens a report file in a window of its own (or brings its window forward when it is
+    // open already). A file that cannot be read opens nothing and says why.
+    CReportWindow* OpenReport(const QString& path);
+    CReportWindow* ActiveReport() const;
+    QList<CReportWindow*> Reports() const;
+    // Closes every report window, each asking about unsaved changes; false when one stayed.
+    bool CloseAllReports();
+
     // Remembers a report file at the top of the recent-files list (four entries).
     void AddRecentFile(const QString& path);
     QStringList RecentFiles() const;
@@ -34,12 +44,17 @@ public:
     void SetStatusNote(const QString& text);
 
 signals:
-    // A report file the user chose to open (from Open... or the recent-files list).
-    void openReportRequested(const QString& path);
     void newReportRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildMenus();
+    void BuildReportMenus();
+    void UpdateMenus();
     void RefreshRecentMenu();
     void OnOpen();
     void RebuildMetersMenu();
@@ -48,6 +63,11 @@ private:
     QMenu* fileMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QMenu* metersMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QMenu* reportMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    QList<QAction*> reportActions_; // on only while a report window is active
     QAction* recentSeparator_ = nullptr;
     QAction* findMeters_ = nullptr;
     QAction* searchOptions_ = nullptr;

@@ -42,6 +42,10 @@ public:
     void ShowMeter(int index);
     // One line about the simulation (empty without --simulate).
     QString SimulationText() const { return simulationText_; }
+    // What report windows share with the meters.
+    QtUiLoop& Loop() { return *loop_; }
+    WindowRegistry& Windows() { return *windows_; }
+    CSwitchBoard& Board() { return *board_; }
 
 signals:
     void statusChanged(const HardwareStatus& status);

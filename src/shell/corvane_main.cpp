@@ -1,27 +1,36 @@
 // corvane: the desktop application.
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "shell/MainWindow.h"
 #include "shell/MeterHardware.h"
+#include "shell/SingleInstance.h"
 #include "sim/PryneSimulation.h"
 #include "sim/Signal.h"
+#include "view/QtDialogs.h"
 
 namespace {
 
 const char* const kUsage =
-    "Usage: corvane [options]\n"
+    "Usage: corvane [options] [FILE.rpx...]\n"
     "\n"
     "Records magnetic susceptibility readings from meters on serial ports and USB into reports.\n"
+    "Report files named on the command line are opened; when the program already runs on this\n"
+    "display, they are opened in its window instead.\n"
     "\n"
     "Options:\n"
     "  --simulate        start simulated meters inside the program (no hardware needed)\n"
@@ -41,6 +50,7 @@ struct Options {
     std::string portDir;
     SimulatedMetersConfig simulatedMeters;
     PryneSimulationConfig simulatedPryne;
+    std::vector<std::string> files;
 };
 
 // A device option of the simulator with its value: 1 taken, 0 not such an option, -1 a bad
@@ -91,6 +101,8 @@ int ParseArguments(int argc, char** argv, Options& options)
         } else if (arg[0] == '-' && std::strncmp(arg, "-platform", 9) != 0) {
             std::fprintf(stderr, "corvane: unknown option '%s'\n\n%s", arg, kUsage);
             return 2;
+        } else if (arg[0] != '-') {
+            options.files.push_back(arg);
         }
     }
     return -1;
@@ -106,12 +118,12 @@ void OnQuitSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(g_quitPipe[1], &byte, 1);
 }
 
-void QuitOnSignals(QApplication& app)
+void QuitOnSignals(QApplication& app, const std::function<void()>& quit)
 {
     if (::pipe(g_quitPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QApplication::quit);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, quit);
     std::signal(SIGINT, OnQuitSignal);
     std::signal(SIGTERM, OnQuitSignal);
 }
@@ -126,23 +138,53 @@ int main(int argc, char** argv)
         return decided;
 
     QApplication app(argc, argv);
+    // Qt took the user's locale for everything; numbers in files and cells are read and written
+    // with '.', and the user's decimal mark comes from the number format, which asks itself.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setOrganizationName(QStringLiteral("Corvane by Veltrane Instrument Ltd."));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
-    QuitOnSignals(app);
 
-    CMainFrame frame;
-    // Without a window manager (a bare X server) maximising does nothing: fill the screen first.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        frame.setGeometry(screen->availableGeometry());
-    frame.showMaximized();
+    QStringList files;
+    for (const std::string& file : options.files)
+        files << QFileInfo(QString::fromLocal8Bit(file.c_str())).absoluteFilePath();
+    SingleInstance instance;
+    if (instance.HandOver(files)) {
+        if (files.isEmpty())
+            ShowMessageBox(nullptr,
+                           u"Another Instance of this program is running. This instance will be closed!",
+                           u"Second Instance!", MB_ICONNONE, MB_OK);
+        return 0;
+    }
+    instance.Listen();
 
+    // The meters outlive the windows: report windows let go of them as they close.
     MeterHardware::Options hardwareOptions;
     hardwareOptions.simulate = options.simulate;
     hardwareOptions.portDir = options.portDir;
     hardwareOptions.simulatedMeters = options.simulatedMeters;
     hardwareOptions.simulatedPryne = options.simulatedPryne.device;
     MeterHardware hardware(hardwareOptions);
+
+    CMainFrame frame;
+    QuitOnSignals(app, [&frame, &app] {
+        // Closing the window asks what closing asks; the program ends within 2 s regardless.
+        QTimer::singleShot(2000, &app, &QApplication::quit);
+        if (frame.close())
+            QApplication::quit();
+    });
+    QObject::connect(&instance, &SingleInstance::filesReceived, &frame,
+                     [&frame](const QStringList& received) {
+                         for (const QString& file : received)
+                             frame.OpenReport(file);
+                         frame.raise();
+                         frame.activateWindow();
+                     });
+    // Without a window manager (a bare X server) maximising does nothing: fill the screen first.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        frame.setGeometry(screen->availableGeometry());
+    frame.showMaximized();
+
     frame.AttachHardware(&hardware);
     QString error;
     if (!hardware.Start(&error))
@@ -152,5 +194,8 @@ int main(int argc, char** argv)
         std::printf("corvane: %s\n", hardware.SimulationText().toLocal8Bit().constData());
         std::fflush(stdout);
     }
+    for (const QString& file : files)
+        frame.OpenReport(file);
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
     return app.exec();
 }

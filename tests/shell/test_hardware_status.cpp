@@ -2,6 +2,8 @@
 // switchboard from the main window.
 #include <gtest/gtest.h>
 
+#include "TestApp.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,16 +14,8 @@
 #include "shell/MainWindow.h"
 #include "shell/MeterHardware.h"
 
-namespace {
-
-QApplication& App()
+namespace
 {
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 MeterInfoList Meters(std::initializer_list<int64_t> statuses)
 {
@@ -86,9 +80,10 @@ TEST(MeterHardware, MainWindowFindsTheSimulatedMeters)
         if (!a->isSeparator())
             items << a->text();
     ASSERT_EQ(items.size(), 5);
-    EXPECT_TRUE(items.contains(QStringLiteral("Ozzel Meter Via RS232 - COM:1"))) << items.join("|").toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("Ozzel Meter Via RS232 - COM:1")))
+        << items.join("|").toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("Ozzel Meter Via RS232 - COM:2")));
     EXPECT_TRUE(items.contains(QStringLiteral("Tessivar Meter Via USB  ID: 1207")));
-    EXPECT_EQ(items[3], QStringLiteral("Find Meters...   F5"));
-    EXPECT_TRUE(frame.findChild<QAction*>("findMeters")->isEnabled());
+    EXPECT_EQ(items[3], QStringLiteral("Find Meters..."));
+    EXPECT_TRUE(frame.findChild<QAction*>("cmd32771")->isEnabled());
 }

@@ -1,6 +1,8 @@
 // The main window's menus and the about box, offscreen.
 #include <gtest/gtest.h>
 
+#include "TestApp.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -13,16 +15,8 @@
 #include "shell/AboutDialog.h"
 #include "shell/MainWindow.h"
 
-namespace {
-
-QApplication& App()
+namespace
 {
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 QStringList TopMenuTitles(const CMainFrame& frame)
 {
@@ -39,7 +33,13 @@ TEST(MainWindow, TitleAndTopLevelMenus)
     App();
     CMainFrame frame;
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("Corvane"));
-    EXPECT_EQ(TopMenuTitles(frame), (QStringList{"&File", "Meters", "&Help"}));
+    // Without a report: File, Edit, Meters, View, Window, Help (Report shows with a report).
+    QStringList visible;
+    for (QAction* action : frame.menuBar()->actions())
+        if (action->isVisible())
+            visible << action->text();
+    EXPECT_EQ(visible, (QStringList{"&File", "&Edit", "Meters", "&View", "&Window", "&Help"}));
+    EXPECT_EQ(TopMenuTitles(frame).indexOf("&Report"), 3);
 }
 
 TEST(MainWindow, MetersMenuIsGreyedWithoutMeters)
@@ -53,19 +53,35 @@ TEST(MainWindow, MetersMenuIsGreyedWithoutMeters)
         texts << a->text();
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     }
-    EXPECT_EQ(texts, (QStringList{"Find Meters...   F5", "Search Options..."}));
+    EXPECT_EQ(texts, (QStringList{"Find Meters...", "Search Options..."}));
+    // The shortcut is set on the action, so Qt shows "F5" once.
+    EXPECT_EQ(meters->actions().at(0)->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_FALSE(meters->menuAction()->isEnabled());
 }
 
-TEST(MainWindow, FileMenuHasNewOpenRecentExit)
+TEST(MainWindow, FileMenuCommands)
 {
     App();
     CMainFrame frame;
-    EXPECT_NE(frame.findChild<QAction*>("fileNew"), nullptr);
-    EXPECT_NE(frame.findChild<QAction*>("fileOpen"), nullptr);
+    struct Item {
+        const char* name;
+        const char* text;
+        bool enabled; // without a report window
+    };
+    const Item items[] = {
+        {"cmd57600", "&New...", false},          {"cmd57601", "&Open...", true},
+        {"cmd57602", "&Close", false},           {"cmd57603", "&Save", false},
+        {"cmd57604", "Save &As...", false},      {"cmd57665", "E&xit", true},
+        {"cmd57664", "&About Corvane...", true},
+    };
+    for (const Item& item : items) {
+        QAction* action = frame.findChild<QAction*>(item.name);
+        ASSERT_NE(action, nullptr) << item.name;
+        EXPECT_EQ(action->text(), QString::fromLatin1(item.text));
+        EXPECT_EQ(action->isEnabled(), item.enabled) << item.name;
+    }
+    EXPECT_EQ(frame.findChild<QAction*>("cmd57603")->shortcut(), QKeySequence(QKeySequence::Save));
     EXPECT_NE(frame.findChild<QMenu*>("recentFiles"), nullptr);
-    EXPECT_NE(frame.findChild<QAction*>("fileExit"), nullptr);
-    EXPECT_EQ(frame.findChild<QAction*>("helpAbout")->text(), QStringLiteral("&About Corvane..."));
 }
 
 TEST(MainWindow, RecentFilesKeepFourNewestFirst)
@@ -105,6 +121,6 @@ TEST(AboutBox, HelpMenuOpensIt)
             }
         }
     });
-    frame.findChild<QAction*>("helpAbout")->trigger();
+    frame.findChild<QAction*>("cmd57664")->trigger();
     EXPECT_EQ(shownTitle, QStringLiteral("About Corvane"));
 }

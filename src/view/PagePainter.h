@@ -1,0 +1,36 @@
+#pragma once
+// drawPage: the one painter of a report page, for the screen now and for printers later. It
+// reads a prepared PageContent and never touches the report.
+#include <QColor>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+#include "view/model/HeaderBlock.h"
+#include "view/model/PageLayout.h"
+#include "view/model/PageRows.h"
+
+class QPainter;
+
+enum class PageTarget { Screen, Printer };
+
+struct PageContent {
+    PageLayout layout;
+    QString title; // shortened, with " *" while modified
+    HeaderBlock header;
+    std::pair<std::u16string, std::u16string> note;
+    bool noteEditing = false; // the editor covers the note's line
+    std::vector<VisibleRow> rows;
+    int64_t sortColumn = 0;
+};
+
+void drawPage(QPainter& painter, const PageContent& page, PageTarget target);
+
+// The banner: the program's own artwork, drawn for each width band.
+void DrawBanner(QPainter& painter, const BannerSize& banner);
+
+// Page colours.
+QColor EdgeBarColour();
+QColor TitleColour();
+QColor SectionColour();

@@ -1,0 +1,39 @@
+#pragma once
+// QtDialogs: a report window's Dialogs, with real message boxes parented to that window. The
+// questions whose dialogs come with later features answer "cancelled" for now (and say so in
+// the trace).
+#include <QPointer>
+
+#include "runtime/Dialogs.h"
+
+class QWidget;
+
+class QtDialogs : public Dialogs
+{
+public:
+    explicit QtDialogs(QWidget* window) : window_(window) {}
+
+    DialogAnswer MessageBox(std::u16string_view text, std::u16string_view caption, MessageIcon icon,
+                            MessageButtons buttons, DialogOwner owner = 0) override;
+    int PromptNextMeas(NextMeasPrompt& prompt, DialogOwner owner = 0) override;
+    int PromptNextMeasRepeat(NextMeasRepeatPrompt& prompt, DialogOwner owner = 0) override;
+    double AskNumber(NumberQuestion& question, DialogOwner owner = 0) override;
+    int AskText(TextQuestion& question, DialogOwner owner = 0) override;
+    int64_t SelectRecord(RecordSelection& selection, DialogOwner owner = 0) override;
+    void ResolveRepeats(ResolveRepeatsRequest& request, DialogOwner owner = 0) override;
+    std::unique_ptr<ProgressWindow> OpenProgress(std::u16string_view title, bool cancellable, int minWidth,
+                                                 DialogOwner owner = 0) override;
+    bool ManualEntry(DialogOwner owner = 0) override;
+    bool SelectMeter(MeterSelectionRequest& request, DialogOwner owner = 0) override;
+    bool EditPositionSettings(PositionSettingsRequest& request, DialogOwner owner = 0) override;
+    bool EditRecordPosition(RecordPositionRequest& request, DialogOwner owner = 0) override;
+    bool EditNumberFormat(NumberFormatRequest& request, DialogOwner owner = 0) override;
+
+private:
+    QPointer<QWidget> window_;
+};
+
+// A modal message box with exact caption, text, icon and buttons; the answer pressed. Used by
+// report windows and by the shell (which has no report to hang it on).
+DialogAnswer ShowMessageBox(QWidget* parent, std::u16string_view text, std::u16string_view caption,
+                            MessageIcon icon, MessageButtons buttons);

@@ -1,0 +1,23 @@
+#include "view/ReportEngineHost.h"
+
+#include <QMdiSubWindow>
+
+#include "view/ReportWindow.h"
+
+void ReportEngineHost::Repaint(RepaintArea)
+{
+    window_.ReportChanged();
+}
+
+void ReportEngineHost::BringToFront()
+{
+    QWidget* frame = window_.parentWidget() ? window_.parentWidget() : &window_;
+    frame->raise();
+    frame->activateWindow();
+    window_.setFocus();
+}
+
+int ReportEngineHost::ViewWidth() const
+{
+    return window_.width();
+}

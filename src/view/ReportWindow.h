@@ -1,0 +1,124 @@
+#pragma once
+// CReportWindow: one open report. It owns the report, its engine objects and its Dialogs, lays
+// the page out, paints it through drawPage into a device-pixel-ratio aware image, and turns
+// mouse, wheel and keys into the table's operations and the view's commands.
+#include <QAbstractScrollArea>
+#include <QImage>
+
+#include <memory>
+
+#include "core/NumberFormat.h"
+#include "view/PageFonts.h"
+#include "view/PagePainter.h"
+#include "view/model/TableState.h"
+
+class AcquisitionEngine;
+class CCorvaneDoc;
+class CSwitchBoard;
+class EngineStandardRules;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QtDialogs;
+class ReportEngineHost;
+class UiLoop;
+class ViewCommands;
+class WindowRegistry;
+
+// What every report window shares: the loop, the window registry and the switchboard.
+struct ReportServices {
+    UiLoop* loop = nullptr;
+    WindowRegistry* windows = nullptr;
+    CSwitchBoard* board = nullptr;
+};
+
+class CReportWindow : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    CReportWindow(std::unique_ptr<CCorvaneDoc> doc, const ReportServices& services,
+                  QWidget* parent = nullptr);
+    ~CReportWindow() override;
+
+    CCorvaneDoc& Doc() { return *doc_; }
+    TableState& Table() { return table_; }
+    const PageLayout& Layout() const { return page_.layout; }
+    const PageContent& Content() const { return page_; }
+    AcquisitionEngine& Engine() { return *engine_; }
+    QLineEdit* EditBox() const { return editBox_; }
+    // The report's file title ("survey.rpx", "New Report 1").
+    QString DocumentTitle() const;
+    // Screen position of a page point.
+    QPoint PageToGlobal(int x, int y) const;
+
+    // First showing: the engine's start, the display list and, for a file whose indices had to
+    // be rebuilt, the load notice.
+    void FirstShow(bool indicesRebuilt = false);
+    // Save (Save As when never saved); false when nothing was written.
+    bool Save();
+    // Save As: with an empty path the file dialog asks for one.
+    bool SaveAs(QString path = QString());
+    // The close question; false when the user keeps the window open.
+    bool QueryClose();
+
+    void DeleteSelected();
+    void DeleteAll();
+    void DeleteKey();
+
+    // Lays out and paints the page again now.
+    void RenderPage();
+    // Draws the page for any target (the screen image, tests, later the printer).
+    void DrawPage(QPainter& painter, PageTarget target) const;
+    // Called by the engine's host: the report changed under the page.
+    void ReportChanged();
+
+signals:
+    void saved(const QString& path);
+    void titleChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPoint PagePoint(const QPoint& viewportPoint) const;
+    void BuildContent();
+    void PlaceChildren();
+    void UpdateWindowScrollBars();
+    void ShowEditor();
+    void HideEditor();
+    void CommitEditor();
+    void OpenTablePopup(const QPoint& globalPos);
+    void AfterDelete(bool deleted);
+    void WriteLayoutTrace() const;
+    bool SaveTo(const QString& path);
+
+    std::unique_ptr<CCorvaneDoc> doc_;
+    std::unique_ptr<QtDialogs> dialogs_;
+    std::unique_ptr<ReportEngineHost> host_;
+    std::unique_ptr<AcquisitionEngine> engine_;
+    std::unique_ptr<EngineStandardRules> rules_;
+    std::unique_ptr<ViewCommands> commands_;
+
+    TableState table_;
+    QtTextMetrics metrics_;
+    CNumberFormat locale_;
+    PageContent page_;
+    QImage image_;
+    QSize pageSize_;
+    int columnOffset_ = 0;
+    bool saveErrorPosted_ = false;
+
+    QScrollBar* rowsBar_ = nullptr;
+    QScrollBar* columnsBar_ = nullptr;
+    QLineEdit* editBox_ = nullptr;
+    QPushButton* deleteSelected_ = nullptr;
+    QPushButton* deleteAll_ = nullptr;
+};

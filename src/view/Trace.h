@@ -1,0 +1,19 @@
+#pragma once
+// The trace a running program leaves for checks from outside: set CORVANE_TRACE_DIR and every
+// message box and dialog goes to dialogs.jsonl, and every report page's layout to
+// layout-<title>.json. It records, never controls; without the variable it does nothing.
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+namespace trace
+{
+
+bool Enabled();
+// One line of dialogs.jsonl.
+void Dialog(const QString& caption, const QString& text, const QString& icon, const QStringList& buttons,
+            const QString& answer);
+// Replaces layout-<title>.json.
+void Layout(const QString& title, const QJsonObject& layout);
+
+} // namespace trace
