@@ -403,3 +403,39 @@ TEST_F(Rs232ConnectionTest, NextExchangeMaySubmitStraightFromTheCompletionNotice
     EXPECT_EQ(second->replyByte, 0x02);
     EXPECT_TRUE(peer.WaitDone(5s));
 }
+
+TEST_F(Rs232ConnectionTest, NextExchangeKeepsTheLastAnswerThatIsStillOnTheLine)
+{
+    // At 1200 baud the host's three-byte answer to a data block takes 27 ms on the wire; an
+    // exchange submitted straight from the completion notice must not purge it unsent.
+    ASSERT_EQ(connection.Close(), kConnectionOk);
+    connection.Configure(kPort, 0x40, 0x100, 8, 4);
+    ASSERT_EQ(connection.Open(), kConnectionOk);
+    device->StartPacing({1200, 8, SerialParity::None, SerialStopBits::Two});
+    ScriptedPeer peer(*device);
+    peer.Expect(kCommand)
+        .Answer({kAck0, 0x01, 0x00})
+        .Answer(Block({0x01, 0x02}))
+        .Expect({kBlockHeaderAck, 0, 0})
+        .Expect(kCommand)
+        .Answer({kAck0, 0x02, 0x00});
+    peer.Start();
+    auto second = MakeTransaction(0);
+    std::promise<int32_t> resubmitted;
+    MessageThread meter;
+    ASSERT_TRUE(meter.Start([&](Message& m) {
+        if (m.payload.Get<Transaction>() != second.get())
+            resubmitted.set_value(connection.Submit(second));
+    }));
+    auto first = MakeTransaction(2);
+    first->notifyThread = meter.Id();
+    ASSERT_EQ(connection.Submit(first), kConnectionOk);
+    auto outcome = resubmitted.get_future();
+    ASSERT_EQ(outcome.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(outcome.get(), kConnectionOk);
+    ASSERT_TRUE(second->completion.Wait(5s));
+    EXPECT_EQ(first->result, -1);
+    EXPECT_EQ(second->result, -1);
+    EXPECT_TRUE(peer.WaitDone(5s));
+    EXPECT_TRUE(peer.Ok()) << peer.Failure();
+}
