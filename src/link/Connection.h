@@ -27,6 +27,9 @@ inline constexpr int kTransmissionFailed = 13;
 inline constexpr int kReceivedBufferInvalid = 14;
 inline constexpr int kNotOpened = 15;
 inline constexpr int kDeviceNotResponding = 17;
+// What a transaction reads until an exchange has run it: never success, and to the user no
+// answer from the device.
+inline constexpr int kNotRun = kDeviceNotResponding;
 inline constexpr int kDeviceBusy = 24;
 inline constexpr int kDeviceStatusError = 50;
 } // namespace ConnectionError

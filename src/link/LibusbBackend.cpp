@@ -1,5 +1,7 @@
 #include "link/LibusbBackend.h"
 
+#include "link/LibusbPipes.h"
+
 #include <libusb.h>
 
 #include <algorithm>
@@ -47,22 +49,37 @@ std::string LocationOf(libusb_device* device)
     return text;
 }
 
-// The description of a device that is not open yet: ids, location and the first interface of
-// its active configuration (libusb reads these from cached descriptors, no bus traffic).
+// The pipes of the device's active configuration (libusb reads them from cached descriptors,
+// no bus traffic).
+UsbStatus ActivePipes(libusb_device* device, BulkPipesFound& found)
+{
+    libusb_config_descriptor* config = nullptr;
+    const int r = libusb_get_active_config_descriptor(device, &config);
+    if (r != LIBUSB_SUCCESS)
+        return StatusOf(r);
+    found = FindBulkPipesIn(*config);
+    libusb_free_config_descriptor(config);
+    return UsbStatus::Ok;
+}
+
+// The description of a device that is not open yet: ids, location and the interface that
+// carries its bulk pipes (the first interface when it has none).
 UsbDeviceDescription Describe(libusb_device* device, const libusb_device_descriptor& d)
 {
     UsbDeviceDescription description;
     description.vendorId = d.idVendor;
     description.productId = d.idProduct;
     description.location = LocationOf(device);
-    libusb_config_descriptor* config = nullptr;
-    if (libusb_get_active_config_descriptor(device, &config) == LIBUSB_SUCCESS && config) {
-        if (config->bNumInterfaces > 0 && config->interface[0].num_altsetting > 0) {
-            const libusb_interface_descriptor& first = config->interface[0].altsetting[0];
-            description.interfaceNumber = first.bInterfaceNumber;
-            description.alternateSetting = first.bAlternateSetting;
+    BulkPipesFound pipes;
+    if (ActivePipes(device, pipes) == UsbStatus::Ok && !pipes.interfaces.empty()) {
+        description.interfaceNumber = pipes.interfaces.front();
+    } else {
+        libusb_config_descriptor* config = nullptr;
+        if (libusb_get_active_config_descriptor(device, &config) == LIBUSB_SUCCESS && config) {
+            if (config->bNumInterfaces > 0 && config->interface[0].num_altsetting > 0)
+                description.interfaceNumber = config->interface[0].altsetting[0].bInterfaceNumber;
+            libusb_free_config_descriptor(config);
         }
-        libusb_free_config_descriptor(config);
     }
     return description;
 }
@@ -90,6 +107,7 @@ struct LibusbDevice {
     std::mutex mutex; // handle and inFlight
     std::condition_variable idle;
     libusb_device_handle* handle = nullptr;
+    std::vector<uint8_t> claimed; // the interfaces held while the handle is open
     bool closing = false;
     std::vector<libusb_transfer*> inFlight;
 
@@ -111,7 +129,9 @@ struct LibusbDevice {
             libusb_cancel_transfer(t);
         // Cancelled transfers complete on the event thread within milliseconds.
         idle.wait_for(lock, 3s, [this] { return inFlight.empty(); });
-        libusb_release_interface(handle, description.interfaceNumber);
+        for (uint8_t number : claimed)
+            libusb_release_interface(handle, number);
+        claimed.clear();
         libusb_close(handle);
         handle = nullptr;
         closing = false;
@@ -412,13 +432,24 @@ UsbStatus LibusbBackend::Open(UsbDeviceKey key)
     int r = libusb_open(entry->device, &handle);
     if (r != LIBUSB_SUCCESS)
         return StatusOf(r);
-    // A kernel driver bound to the interface gives it up while we hold it, and gets it back on
+    // A kernel driver bound to an interface gives it up while we hold it, and gets it back on
     // release; platforms without this report NOT_SUPPORTED, which is harmless.
     libusb_set_auto_detach_kernel_driver(handle, 1);
-    r = libusb_claim_interface(handle, entry->description.interfaceNumber);
-    if (r != LIBUSB_SUCCESS) {
-        libusb_close(handle);
-        return StatusOf(r);
+    // The transfers go over the bulk pipes: whichever interfaces carry them are the ones to hold.
+    BulkPipesFound pipes;
+    std::vector<uint8_t> wanted = {entry->description.interfaceNumber};
+    if (ActivePipes(entry->device, pipes) == UsbStatus::Ok && !pipes.interfaces.empty())
+        wanted = pipes.interfaces;
+    for (uint8_t number : wanted) {
+        r = libusb_claim_interface(handle, number);
+        if (r != LIBUSB_SUCCESS) {
+            for (uint8_t held : entry->claimed)
+                libusb_release_interface(handle, held);
+            entry->claimed.clear();
+            libusb_close(handle);
+            return StatusOf(r);
+        }
+        entry->claimed.push_back(number);
     }
     entry->handle = handle;
     return UsbStatus::Ok;
@@ -437,36 +468,13 @@ UsbStatus LibusbBackend::FindBulkPipes(UsbDeviceKey key, UsbPipe& in, UsbPipe& o
     auto entry = impl_->Find(key);
     if (!entry)
         return UsbStatus::NoDevice;
-    libusb_config_descriptor* config = nullptr;
-    const int r = libusb_get_active_config_descriptor(entry->device, &config);
-    if (r != LIBUSB_SUCCESS)
-        return StatusOf(r);
-    for (int i = 0; i < config->bNumInterfaces; ++i) {
-        const libusb_interface& itf = config->interface[i];
-        if (itf.num_altsetting <= 0)
-            continue;
-        // Only our own interface has a known alternate setting; the others are at 0.
-        int alt = 0;
-        if (itf.altsetting[0].bInterfaceNumber == entry->description.interfaceNumber)
-            alt = std::min<int>(entry->description.alternateSetting, itf.num_altsetting - 1);
-        const libusb_interface_descriptor& setting = itf.altsetting[alt];
-        for (int e = 0; e < setting.bNumEndpoints; ++e) {
-            const libusb_endpoint_descriptor& ep = setting.endpoint[e];
-            if ((ep.bmAttributes & 0x03) != LIBUSB_TRANSFER_TYPE_BULK)
-                continue;
-            const bool isIn = (ep.bEndpointAddress & LIBUSB_ENDPOINT_IN) != 0;
-            UsbPipe& pipe = isIn ? in : out;
-            if (pipe.IsValid())
-                continue;
-            pipe.address = ep.bEndpointAddress;
-            pipe.maxPacketSize = ep.wMaxPacketSize;
-            pipe.type = UsbPipe::kTypeBulk;
-            pipe.direction = isIn ? UsbPipe::kDirectionIn : UsbPipe::kDirectionOut;
-            pipe.interval = ep.bInterval;
-        }
-    }
-    libusb_free_config_descriptor(config);
-    return in.IsValid() && out.IsValid() ? UsbStatus::Ok : UsbStatus::NotFound;
+    BulkPipesFound pipes;
+    const UsbStatus status = ActivePipes(entry->device, pipes);
+    if (status != UsbStatus::Ok)
+        return status;
+    in = pipes.in;
+    out = pipes.out;
+    return pipes.Complete() ? UsbStatus::Ok : UsbStatus::NotFound;
 }
 
 UsbStatus LibusbBackend::BulkTransfer(UsbDeviceKey key, const UsbPipe& pipe, uint8_t* data, size_t size,

@@ -5,6 +5,7 @@
 #include "link/SerialMasks.h"
 #include "runtime/MessageThread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +21,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kRetryPause{50};
 constexpr std::chrono::milliseconds kCloseDrainBound{1000};
+constexpr std::chrono::milliseconds kDrainPollInterval{5};
+// An output queue that has not moved for this long is stuck (a peer holding the line).
+constexpr std::chrono::milliseconds kStalledQueueBound{1000};
 constexpr int kCodeOpenFailed = 11;
 constexpr int kCodeEventCreation = 12;
 constexpr int kCodeShortRead = 14;
@@ -142,6 +146,7 @@ void RS232::Close()
     settingsError = 1;
     lastError = 1;
     readEvent_ = false;
+    sentBy_ = {}; // whatever was still queued went with the purge
     portState = kClosed;
 }
 
@@ -162,6 +167,7 @@ bool RS232::Write(const uint8_t* bytes, size_t count)
         return false;
     }
     std::stop_callback wake(MessageThread::CurrentStopToken(), [this] { Wake(); });
+    const auto started = Clock::now();
     bool ok = true;
     size_t written = 0;
     while (written < count) {
@@ -179,8 +185,63 @@ bool RS232::Write(const uint8_t* bytes, size_t count)
         ok = false;
         break;
     }
+    // The line carries the frame from the moment the system took its first byte.
+    if (ok)
+        ok = AwaitSentBy(started + WireTime(Format(), count));
     portState &= static_cast<uint8_t>(~kBusyBit);
     return ok;
+}
+
+bool RS232::AwaitSent()
+{
+    if (fd_ < 0)
+        return true;
+    std::stop_callback wake(MessageThread::CurrentStopToken(), [this] { Wake(); });
+    return AwaitSentBy(sentBy_);
+}
+
+bool RS232::AwaitSentBy(Clock::time_point leftBy)
+{
+    sentBy_ = std::max(sentBy_, leftBy);
+    if (Clock::now() < sentBy_ && WaitFor(0, sentBy_, true) != WaitResult::TimedOut)
+        return false;
+    // The queue may run behind the line's nominal rate (flow control, a slow adapter): wait
+    // while it still moves. Once it empties, the last byte is in the transmitter: one more
+    // character's time puts it on the line.
+    int pending = 0;
+    int lastPending = -1;
+    auto lastMove = Clock::now();
+    bool waited = false;
+    while (::ioctl(fd_, TIOCOUTQ, &pending) == 0 && pending > 0) {
+        const auto now = Clock::now();
+        if (pending != lastPending) {
+            lastPending = pending;
+            lastMove = now;
+        } else if (now - lastMove > kStalledQueueBound) {
+            return false;
+        }
+        waited = true;
+        const auto step = std::clamp<Clock::duration>(WireTime(Format(), static_cast<size_t>(pending)),
+                                                      std::chrono::milliseconds(1), kDrainPollInterval);
+        if (WaitFor(0, now + step, true) != WaitResult::TimedOut)
+            return false;
+    }
+    if (waited) {
+        sentBy_ = Clock::now() + WireTime(Format(), 1);
+        if (WaitFor(0, sentBy_, true) != WaitResult::TimedOut)
+            return false;
+    }
+    return true;
+}
+
+LineFormat RS232::Format() const
+{
+    LineFormat format;
+    format.baudRate = baudRate;
+    format.dataBits = dataBits;
+    format.parity = static_cast<SerialParity>(parity);
+    format.stopBits = static_cast<SerialStopBits>(stopBits);
+    return format;
 }
 
 size_t RS232::Read(uint8_t* buffer, size_t count)

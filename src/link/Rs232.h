@@ -6,6 +6,13 @@
 //
 // Every wait ends early when the calling MessageThread is asked to stop, or on Interrupt: the
 // port is polled together with a wake-up descriptor.
+//
+// Write returns once the last byte has left, not when the system has buffered it: it waits for
+// the output queue to drain and for the bytes' time on the wire at the line's rate and format
+// (ptys and many USB adapters report "drained" at once), so every wait that follows a write
+// counts from the end of the frame on the line.
+#include "link/LineTiming.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -32,7 +39,12 @@ public:
     bool Open(unsigned n, uint32_t baudMask, uint32_t parityMask, uint32_t dataBitsMask, uint32_t stopBitsMask);
     void ApplySettings(uint32_t baudMask, uint32_t parityMask, uint32_t dataBitsMask, uint32_t stopBitsMask);
     void Close();
+    // True once every byte has left; false when the write failed, was interrupted or stopped,
+    // or the output queue stopped moving.
     bool Write(const uint8_t* bytes, size_t count);
+    // Waits until what earlier writes queued has left the port (at once when nothing is
+    // pending); false when interrupted, stopped, or the queue stopped moving.
+    bool AwaitSent();
     // The number of bytes the last attempt delivered.
     size_t Read(uint8_t* buffer, size_t count);
     void Purge(bool receive, bool transmit);
@@ -48,6 +60,9 @@ public:
 
     // Whether COM n exists: opens it, purges and closes it again (never waits a fixed time).
     static bool PortExists(unsigned n);
+
+    // The line format last applied (rate 0 before).
+    LineFormat Format() const;
 
     // The device path last opened (empty before).
     const std::string& DevicePath() const { return devicePath_; }
@@ -71,6 +86,8 @@ private:
     // `failed` when the port reported an error other than a time-out.
     size_t ReadAttempt(uint8_t* buffer, size_t count, std::chrono::steady_clock::time_point deadline,
                        bool& failed);
+    // Waits until `leftBy` and until the output queue is empty.
+    bool AwaitSentBy(std::chrono::steady_clock::time_point leftBy);
     void ClosePortHandle();
     // Makes a wait look at its flags again (a stop of the calling thread, or Interrupt).
     void Wake() noexcept;
@@ -81,5 +98,7 @@ private:
     int wakeFd_ = -1;
     std::atomic<bool> interrupted_{false};
     bool readEvent_ = false; // the read event exists (Open creates it, Close forgets it)
+    // When the last byte written so far has left the line (by the line's rate and format).
+    std::chrono::steady_clock::time_point sentBy_{};
     std::string devicePath_;
 };

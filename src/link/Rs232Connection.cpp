@@ -46,6 +46,7 @@ void CRs232Connection::Configure(unsigned port, uint32_t baud, uint32_t parity, 
 
 int32_t CRs232Connection::Start()
 {
+    std::lock_guard link(linkMutex_);
     if (worker_.HasThread() && worker_.state() != WorkerThread::kEnded)
         return kConnectionOk;
     if (worker_.HasThread())
@@ -55,15 +56,17 @@ int32_t CRs232Connection::Start()
 
 int32_t CRs232Connection::Stop()
 {
+    std::lock_guard link(linkMutex_);
     if (worker_.HasThread())
         worker_.DestroyThread(); // stop and join: a running exchange ends at its next wait
     if (isOpen_)
-        Close();
+        CloseLocked();
     return kConnectionOk;
 }
 
 int32_t CRs232Connection::Open()
 {
+    std::lock_guard link(linkMutex_);
     isOpen_ = rs232_.Open(portNumber, baudMask, parityMask, dataBitsMask, stopBitsMask);
     if (!isOpen_)
         lastErrorCode_ = rs232_.lastError;
@@ -72,7 +75,13 @@ int32_t CRs232Connection::Open()
 
 int32_t CRs232Connection::Close()
 {
-    if (!IsIdle() && worker_.HasThread()) {
+    std::lock_guard link(linkMutex_);
+    return CloseLocked();
+}
+
+int32_t CRs232Connection::CloseLocked()
+{
+    if (!IsIdle() && worker_.HasThread() && worker_.state() != WorkerThread::kEnded) {
         // The port belongs to the exchange until it ends; every wait of it ends on Interrupt.
         rs232_.Interrupt();
         const auto deadline = std::chrono::steady_clock::now() + kCloseBound;
@@ -114,6 +123,7 @@ int CRs232Connection::WaitIdle(bool wait)
 
 int CRs232Connection::Reset(int flags)
 {
+    std::lock_guard link(linkMutex_);
     if (flags & 2)
         return worker_.RestartThread() == 1 ? 1 : 0;
     return 1;
@@ -128,6 +138,7 @@ int32_t CRs232Connection::Submit(std::shared_ptr<Transaction> transaction)
 {
     if (!transaction)
         return kConnectionFailed;
+    std::lock_guard link(linkMutex_);
     if (!IsIdle() && exchangeFinished_) {
         // The last exchange has already told its meter; the worker is only tidying up. A meter
         // that submits its next exchange straight from the completion must not see "busy".
@@ -141,7 +152,11 @@ int32_t CRs232Connection::Submit(std::shared_ptr<Transaction> transaction)
         return kConnectionFailed;
     }
     rs232_.Purge(true, false);
+    // Only what is still queued after the last exchange's answer has left is stale.
+    rs232_.AwaitSent();
     rs232_.Purge(false, true);
+    // A Close from here on must find the exchange listening.
+    rs232_.ClearInterrupt();
     {
         std::lock_guard lock(currentMutex_);
         current_ = std::move(transaction);
@@ -178,12 +193,7 @@ void CRs232Connection::Exchange()
     }
     if (!t)
         return;
-    rs232_.ClearInterrupt();
-    t->SetCanceller([this] { rs232_.Interrupt(); });
-    if (t->cancel.IsSet()) // cancelled before we listened: it must not run to its time-outs
-        rs232_.Interrupt();
     RunExchange(*t);
-    t->SetCanceller({});
 
     exchangeFinished_ = true;
     if (t->notifyThread != 0)

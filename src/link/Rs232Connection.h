@@ -1,6 +1,10 @@
 #pragma once
 // CRs232Connection: the multi-frequency meter over a serial port. One worker thread runs the
 // exchange: command, acknowledge, optional data block with checksum and the host's answer.
+//
+// Open, Close, Stop, Reset and Submit are serialised: a meter's thread and the thread that
+// disconnects it may call them at once. A transaction's cancel does not reach a serial
+// exchange (the meter's recovery waits give it its time); only Close and Stop cut it short.
 #include "link/Connection.h"
 #include "link/Rs232.h"
 #include "link/WorkerThread.h"
@@ -52,10 +56,12 @@ public:
 private:
     void Exchange();
     void RunExchange(Transaction& t);
+    int32_t CloseLocked();
 
+    std::mutex linkMutex_; // Open, Close, Stop, Reset, Submit
     RS232 rs232_;
     WorkerThread worker_;
-    bool isOpen_ = false;
+    std::atomic<bool> isOpen_{false};
     std::atomic<int> lastErrorCode_{-1};
     std::atomic<bool> exchangeFinished_{false};
     std::mutex currentMutex_;

@@ -77,3 +77,35 @@ uint32_t SerialLineRate(int fd)
         return 0;
     return tio.c_ospeed;
 }
+
+std::optional<LineFormat> SerialLineFormat(int fd)
+{
+    struct termios2 tio {
+    };
+    if (ioctl(fd, TCGETS2, &tio) != 0)
+        return std::nullopt;
+    LineFormat format;
+    format.baudRate = tio.c_ospeed;
+    switch (tio.c_cflag & CSIZE) {
+    case CS5:
+        format.dataBits = 5;
+        break;
+    case CS6:
+        format.dataBits = 6;
+        break;
+    case CS7:
+        format.dataBits = 7;
+        break;
+    default:
+        format.dataBits = 8;
+        break;
+    }
+    if (!(tio.c_cflag & PARENB))
+        format.parity = SerialParity::None;
+    else if (tio.c_cflag & CMSPAR)
+        format.parity = (tio.c_cflag & PARODD) ? SerialParity::Mark : SerialParity::Space;
+    else
+        format.parity = (tio.c_cflag & PARODD) ? SerialParity::Odd : SerialParity::Even;
+    format.stopBits = (tio.c_cflag & CSTOPB) ? SerialStopBits::Two : SerialStopBits::One;
+    return format;
+}

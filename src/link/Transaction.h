@@ -2,6 +2,7 @@
 // One command/response exchange with a multi-frequency meter. Shared between the meter that
 // submits it and the worker that runs it (whichever lets go last frees it). The fields are
 // written by the worker while the exchange runs and read by the meter after completion.
+#include "link/Connection.h"
 #include "runtime/Event.h"
 #include "runtime/MessageThread.h"
 
@@ -25,7 +26,9 @@ struct Transaction {
     int deviceDelayMs = -1;
     std::array<uint8_t, kBufferSize> data{};
     std::array<uint8_t, kBufferSize> command{};
-    int result = -1; // -1 success, else a connection error code; 50 = device status error
+    // -1 success, else a connection error code; 50 = device status error. Every exchange sets
+    // it; one that never ran leaves "not run", which no reader may take for success.
+    int result = ConnectionError::kNotRun;
 
     // Cancels the exchange: signals `cancel` and wakes whatever the running exchange waits on.
     void Cancel();

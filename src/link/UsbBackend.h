@@ -115,8 +115,9 @@ public:
     // of reported devices, 0 for others.
     virtual std::vector<UsbDeviceDescription> Enumerate(uint16_t vendorId, uint16_t productId) = 0;
 
-    // Opens a reported device and claims its interface (a kernel driver bound to it is detached
-    // while it is claimed). AccessDenied when the system refuses for want of permission.
+    // Opens a reported device and claims the interface(s) carrying the pipes FindBulkPipes
+    // answers (a kernel driver bound to one is detached while it is claimed). AccessDenied
+    // when the system refuses for want of permission.
     virtual UsbStatus Open(UsbDeviceKey key) = 0;
     // Releases the interface and closes the device; transfers still running end first.
     virtual void Close(UsbDeviceKey key) = 0;

@@ -14,15 +14,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool Busy(const WorkerThread& thread)
+bool Running(const WorkerThread& thread)
 {
     return thread.state() == WorkerThread::kRunning;
 }
 
-// Polls a busy thread up to 40 times, 5 ms apart; true when it is not busy then.
+// Running a job, or ended: a thread that ended cannot take the next job, so to the meter it
+// stays busy until a Reset restarts it.
+bool Busy(const WorkerThread& thread)
+{
+    const WorkerThread::State state = thread.state();
+    return state == WorkerThread::kRunning || state == WorkerThread::kEnded;
+}
+
+// Polls a running thread up to 40 times, 5 ms apart; true when it is not busy then.
 bool AwaitNotBusy(const WorkerThread& thread)
 {
-    for (int i = 0; i < 40 && Busy(thread); ++i)
+    for (int i = 0; i < 40 && Running(thread); ++i)
         std::this_thread::sleep_for(5ms);
     return !Busy(thread);
 }
@@ -54,10 +62,12 @@ int32_t CUsbConnection::Start(UsbDeviceKey deviceHandle, int deviceCount)
         lastErrorCode_ = kDescriptorsUnreadable;
         return kConnectionFailed;
     }
-    if (!worker_.HasThread() && !worker_.StartThread())
-        return kConnectionFailed;
-    if (!reader_.HasThread() && !reader_.StartThread())
-        return kConnectionFailed;
+    // A thread that ended (a Stop) is started afresh; one that runs is left alone.
+    for (WorkerThread* thread : {&worker_, &reader_}) {
+        const bool ended = thread->HasThread() && thread->state() == WorkerThread::kEnded;
+        if ((ended || !thread->HasThread()) && (ended ? thread->RestartThread() : thread->StartThread()) != 1)
+            return kConnectionFailed;
+    }
     return kConnectionOk;
 }
 
@@ -75,8 +85,9 @@ int32_t CUsbConnection::Stop()
         readCancel_.Cancel();
         reader_.StopThread(200ms);
     }
-    if (isOpen_)
-        Close();
+    // Both threads have ended, so no exchange can hold the link any more (Close would see
+    // them busy).
+    isOpen_ = false;
     deviceHandle_ = 0;
     std::this_thread::sleep_for(20ms);
     return kConnectionOk;
@@ -334,7 +345,7 @@ void CUsbConnection::SettleReader()
     }
     // The reader turns idle just after its job has handed over the bytes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaderGraceMs);
-    while (Busy(reader_) && std::chrono::steady_clock::now() < deadline)
+    while (Running(reader_) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
 }
 

@@ -3,6 +3,7 @@
 // for its measuring time and then send a five-character reading in 1E-5 SI ("+0123"); at the
 // 10 s switch position the reading carries one more digit (1E-6 SI per count). "ZR" zeroes it
 // and is not answered. Faults make it misbehave the ways real meters and cables do.
+#include "link/LineTiming.h"
 #include "sim/Signal.h"
 
 #include <chrono>
@@ -28,6 +29,8 @@ struct OzzelFaults {
 struct OzzelDeviceConfig {
     int periodSeconds = 1;      // position of the period switch: 1 or 10
     int64_t measureMs = -1;     // time from "TMR" to the answer; -1 = the period itself
+    // Its serial interface: 1200 baud, 7 data bits, no parity, 2 stop bits.
+    LineFormat line{1200, 7, SerialParity::None, SerialStopBits::Two};
     SignalSpec signal;
     OzzelFaults faults;
 };

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <chrono>
 
-std::unique_ptr<OzzelPtyDevice> OzzelPtyDevice::Create(OzzelDeviceConfig config, std::string* error)
+std::unique_ptr<OzzelPtyDevice> OzzelPtyDevice::Create(OzzelDeviceConfig config, std::string* error,
+                                                       bool paced)
 {
     auto pty = PtyTransport::Create(error);
     if (!pty)
         return nullptr;
+    if (paced)
+        pty->StartPacing(config.line);
     return std::make_unique<OzzelPtyDevice>(Key(), std::move(pty), std::move(config));
 }
 
@@ -62,7 +65,7 @@ void OzzelPtyDevice::Run(std::stop_token stop)
             // away what the other end has not read yet.
             if (!unplugAt_)
                 unplugAt_ = Clock::now() + std::chrono::milliseconds(200);
-            if (Clock::now() >= *unplugAt_) {
+            if (Clock::now() >= *unplugAt_ && pty_->TransmitIdle()) {
                 pty_->HangUp();
                 pty_->Unlink();
                 unplugged_.store(true);

@@ -14,8 +14,10 @@ class PtyTransport;
 
 class OzzelPtyDevice {
 public:
-    // A running device, or null with `error` set.
-    static std::unique_ptr<OzzelPtyDevice> Create(OzzelDeviceConfig config, std::string* error = nullptr);
+    // A running device, or null with `error` set. On a paced line its bytes take their time on
+    // the wire and it hears only a program at its own rate and stop bits (config.line).
+    static std::unique_ptr<OzzelPtyDevice> Create(OzzelDeviceConfig config, std::string* error = nullptr,
+                                                  bool paced = false);
     ~OzzelPtyDevice();
     OzzelPtyDevice(const OzzelPtyDevice&) = delete;
     // Only Create makes devices (the key is private).
@@ -33,6 +35,7 @@ public:
     uint64_t ReadingsSent() const { return readings_.load(); }
     uint64_t ZerosReceived() const { return zeros_.load(); }
     bool Unplugged() const { return unplugged_.load(); }
+    PtyTransport& Transport() { return *pty_; }
 
 private:
     void Run(std::stop_token stop);

@@ -9,8 +9,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A partial frame older than this is dropped: the host has given up on it.
-constexpr auto kFrameTimeout = 500ms;
+// A partial frame that has not grown for this long is dropped: the host has given up on it.
+// (Counted between bytes: a long frame at 1200 baud takes well over a second on the line.)
+constexpr auto kFrameGap = 500ms;
 constexpr auto kAcknowledgeDelay = 2ms;
 
 void PutBigEndian(std::vector<uint8_t>& out, uint32_t word)
@@ -91,7 +92,7 @@ bool PryneFaults::Apply(const std::string& text, uint8_t& status, std::string& e
 }
 
 PryneDevice::PryneDevice(PryneDeviceConfig config, Clock::time_point start)
-    : config_(std::move(config)), signal_(config_.signal), start_(start), frameStarted_(start)
+    : config_(std::move(config)), signal_(config_.signal), start_(start), lastFrameByte_(start)
 {
 }
 
@@ -119,6 +120,30 @@ std::array<uint32_t, 4> PryneDevice::EncodeValue(double value)
     }
     return {static_cast<uint32_t>(exponent - 1), static_cast<uint32_t>(static_cast<int32_t>(whole)),
             static_cast<uint32_t>(rest / 10000000), static_cast<uint32_t>(rest % 10000000)};
+}
+
+LineFormat PryneLineFormat(char rs232Setting)
+{
+    LineFormat format;
+    format.baudRate = rs232Setting == 'A' || rs232Setting == 'B' ? 1200 : 9600;
+    format.dataBits = rs232Setting == 'A' ? 7 : 8;
+    format.parity = SerialParity::None;
+    format.stopBits = SerialStopBits::Two;
+    return format;
+}
+
+int64_t PryneDevice::ProcessingMs(uint8_t code) const
+{
+    if (config_.processingMs >= 0)
+        return config_.processingMs;
+    switch (code) {
+    case kDeviceInfo:
+        return 400;
+    case kReadRs232:
+        return 450;
+    default:
+        return 20; // commands that answer no data
+    }
 }
 
 std::vector<uint8_t> PryneDevice::InformationBlocks(const PryneDeviceConfig& config)
@@ -149,11 +174,11 @@ void PryneDevice::Receive(const uint8_t* data, size_t count, Clock::time_point n
             }
             continue;
         }
-        if (!frame_.empty() && now - frameStarted_ > kFrameTimeout)
+        if (!frame_.empty() && now - lastFrameByte_ > kFrameGap)
             frame_.clear();
+        lastFrameByte_ = now;
         if (frame_.empty()) {
             // A new command: whatever the host did not wait for is dropped.
-            frameStarted_ = now;
             output_.clear();
             awaitingAnswer_ = false;
             hostAnswer_.clear();
@@ -174,7 +199,7 @@ void PryneDevice::TakeFrame(Clock::time_point now)
         return;
     ++exchanges_;
     uint8_t status = config_.status;
-    int64_t readyMs = config_.processingMs;
+    int64_t readyMs = ProcessingMs(frame_[0]);
     const std::optional<std::vector<uint8_t>> data = Execute(frame_, status, readyMs);
     if (config_.faults.garbage) {
         Queue({static_cast<uint8_t>(~frame_[0] + 7), 0x3F, 0xC0}, now + kAcknowledgeDelay);
@@ -196,6 +221,7 @@ void PryneDevice::TakeFrame(Clock::time_point now)
     block.push_back(sum);
     Queue(block, now + std::chrono::milliseconds(std::max<int64_t>(readyMs, 3)));
     awaitingAnswer_ = true;
+    ++dataBlocks_;
 }
 
 std::optional<std::vector<uint8_t>> PryneDevice::Execute(const std::vector<uint8_t>& frame, uint8_t& status,

@@ -9,6 +9,7 @@
 // Commands: hello 0x55, device information 0x01 (six 40-byte texts), status 0x02, measure 0x03
 // (seven big-endian words), write configuration 0x05, read 0x06 and write 0x07 of its own RS232
 // setting ('A', 'B' or 'C').
+#include "link/LineTiming.h"
 #include "sim/Signal.h"
 
 #include <array>
@@ -42,14 +43,20 @@ struct PryneDeviceConfig {
     std::string technician = "Simulator";
     std::string model = "MF-2 simulated";
     std::string softwareVersion = "3.1.0";
-    uint8_t status = 0;        // the status byte of every acknowledge (faults and warnings)
-    char rs232Setting = 'C';   // its own serial interface: A (1200,7,2), B (1200,8,2), C (9600,8,2)
-    int64_t measureMs = -1;    // time from a measure command to its data; -1 = the requested period
-    int64_t processingMs = 20; // time from any other command to its data
-    double airSi = 2e-7;       // what a blank (zero) measurement sees
+    uint8_t status = 0;      // the status byte of every acknowledge (faults and warnings)
+    char rs232Setting = 'C'; // its own serial interface: A (1200,7,2), B (1200,8,2), C (9600,8,2)
+    int64_t measureMs = -1;  // time from a measure command to its data; -1 = the requested period
+    // Time from any other command to its data; -1 = what the command is specified to need
+    // (device information 400 ms, RS232 setting 450 ms), as a real device takes.
+    int64_t processingMs = -1;
+    double airSi = 2e-7; // what a blank (zero) measurement sees
     SignalSpec signal;
     PryneFaults faults;
 };
+
+// The line format of the device's own serial interface for its setting 'A', 'B' or 'C' (C for
+// anything else).
+LineFormat PryneLineFormat(char rs232Setting);
 
 class PryneDevice {
 public:
@@ -76,6 +83,8 @@ public:
     void Receive(const uint8_t* data, size_t count, Clock::time_point now);
     // The answer bytes due by `now`, in order (taken out of the device).
     std::string TakeOutput(Clock::time_point now);
+    // What the command `code` needs before its data is ready, unless the configuration says.
+    int64_t ProcessingMs(uint8_t code) const;
     // When the next answer byte falls due; nothing while no answer is pending.
     std::optional<Clock::time_point> NextOutputTime() const;
     // True once the device has been unplugged (after its last answer byte went out).
@@ -91,6 +100,7 @@ public:
     uint64_t MeasurementsTaken() const { return measurements_; }
     uint64_t HostComplaints() const { return hostComplaints_; } // host answers with 0x82
     uint64_t HostAnswers() const { return hostAnswers_; }
+    uint64_t DataBlocksSent() const { return dataBlocks_; } // each awaits a host answer
     // The five numbers of the last measure frame: command, period, readings, auxA, auxB.
     const std::array<int32_t, 5>& LastMeasureRequest() const { return lastMeasure_; }
 
@@ -118,7 +128,7 @@ private:
     Clock::time_point start_;
     Clock::time_point now_; // of the frame being executed
     std::vector<uint8_t> frame_;
-    Clock::time_point frameStarted_;
+    Clock::time_point lastFrameByte_;
     std::vector<uint8_t> hostAnswer_;
     bool awaitingAnswer_ = false;
     std::deque<PendingByte> output_;
@@ -128,5 +138,6 @@ private:
     uint64_t measurements_ = 0;
     uint64_t hostComplaints_ = 0;
     uint64_t hostAnswers_ = 0;
+    uint64_t dataBlocks_ = 0;
     std::array<int32_t, 5> lastMeasure_{};
 };

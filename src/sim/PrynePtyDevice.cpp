@@ -1,15 +1,19 @@
 #include "sim/PrynePtyDevice.h"
 
+#include "sim/PacedLine.h"
 #include "sim/PtyTransport.h"
 
 #include <algorithm>
 #include <chrono>
 
-std::unique_ptr<PrynePtyDevice> PrynePtyDevice::Create(PryneDeviceConfig config, std::string* error)
+std::unique_ptr<PrynePtyDevice> PrynePtyDevice::Create(PryneDeviceConfig config, std::string* error,
+                                                       bool paced)
 {
     auto pty = PtyTransport::Create(error);
     if (!pty)
         return nullptr;
+    if (paced)
+        pty->StartPacing(PryneLineFormat(config.rs232Setting));
     return std::unique_ptr<PrynePtyDevice>(new PrynePtyDevice(std::move(pty), std::move(config)));
 }
 
@@ -61,16 +65,24 @@ void PrynePtyDevice::Run(std::stop_token stop)
         const std::vector<uint8_t> in = pty_->ReadSome(512, deadline);
         std::string out;
         bool unplugged = false;
+        bool answered = false;
+        char setting = 'C';
         {
             std::lock_guard lock(mutex_);
             if (!in.empty())
                 device_.Receive(in.data(), in.size(), Clock::now());
             out = device_.TakeOutput(Clock::now());
             unplugged = device_.Unplugged();
+            answered = !device_.NextOutputTime().has_value();
+            setting = device_.Config().rs232Setting;
         }
         if (!out.empty())
             pty_->Write(reinterpret_cast<const uint8_t*>(out.data()), out.size());
-        if (unplugged) {
+        // A new RS232 setting takes effect once the answer in the old one has left.
+        if (PacedLine* line = pty_->Line();
+            line && answered && pty_->TransmitIdle() && line->DeviceFormat() != PryneLineFormat(setting))
+            line->SetDeviceFormat(PryneLineFormat(setting));
+        if (unplugged && pty_->TransmitIdle()) {
             pty_->HangUp();
             pty_->Unlink();
             unplugged_.store(true);

@@ -15,8 +15,11 @@ class PtyTransport;
 
 class PrynePtyDevice {
 public:
-    // A running device, or null with `error` set.
-    static std::unique_ptr<PrynePtyDevice> Create(PryneDeviceConfig config, std::string* error = nullptr);
+    // A running device, or null with `error` set. On a paced line its bytes take their time on
+    // the wire and it hears only a program at the rate and stop bits of its RS232 setting (which
+    // it takes up once the acknowledge of a setting change has gone out).
+    static std::unique_ptr<PrynePtyDevice> Create(PryneDeviceConfig config, std::string* error = nullptr,
+                                                  bool paced = false);
     ~PrynePtyDevice();
     PrynePtyDevice(const PrynePtyDevice&) = delete;
     PrynePtyDevice& operator=(const PrynePtyDevice&) = delete;
@@ -27,6 +30,7 @@ public:
     // Runs `visit` on the device model under its lock.
     void WithDevice(const std::function<void(PryneDevice&)>& visit);
     bool Unplugged() const { return unplugged_.load(); }
+    PtyTransport& Transport() { return *pty_; }
 
 private:
     PrynePtyDevice(std::unique_ptr<PtyTransport> pty, PryneDeviceConfig config);

@@ -12,7 +12,9 @@ const char* const kPryneSimUsage =
     "  --pryne-fault F     a fault, may be repeated: none | no-answer | garbage | bad-checksum |\n"
     "                        no-data | unplug:N (gone in exchange N+1) | slow:MS |\n"
     "                        status:HEX (status byte, e.g. 21 = sensor hardware error)\n"
-    "  --pryne-uart A|B|C  their own RS232 setting (default C)\n"
+    "  --pryne-uart A|B|C  their own RS232 setting: A (1200, 7, 2), B (1200, 8, 2) or\n"
+    "                      C (9600, 8, 2) (default C); with --pace they hear only a port set\n"
+    "                      to that rate and stop bits\n"
     "  --pryne-measure-ms MS  time from a measure command to its answer (default: the period)\n";
 
 SimulatedMeters::PryneExtension::PryneExtension() = default;
@@ -93,7 +95,7 @@ bool StartPryneSimulation(SimulatedMeters& meters, const PryneSimulationConfig& 
         return fail("too many simulated meters on COM ports: at most 15 in all");
     for (int i = 0; i < config.rs232Count; ++i, ++next) {
         std::string why;
-        auto device = PrynePtyDevice::Create(config.device, &why);
+        auto device = PrynePtyDevice::Create(config.device, &why, config.pacedLines);
         if (!device || !device->LinkAs(meters.PortDirectory(), next, &why))
             return fail("cannot start a simulated multi-frequency meter: " + why);
         pryne.rs232.push_back(std::move(device));

@@ -20,6 +20,7 @@ struct PryneSimulationConfig {
     int rs232Count = 0;        // meters on ptys
     int usbCount = 0;          // meters on the simulated USB bus
     PryneDeviceConfig device;  // the same model for each
+    bool pacedLines = false;  // the RS232 ones on ptys that carry bytes at the line's rate
 };
 
 struct SimulatedMeters::PryneExtension {

@@ -1,6 +1,7 @@
 #include "sim/PtyTransport.h"
 
 #include "link/SerialLine.h"
+#include "sim/PacedLine.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -105,8 +106,11 @@ std::unique_ptr<PtyTransport> PtyTransport::Create(std::string* error)
     return pty;
 }
 
+PtyTransport::PtyTransport(const Key&) {}
+
 PtyTransport::~PtyTransport()
 {
+    paced_.reset();
     Unlink();
     if (masterFd_ >= 0)
         ::close(masterFd_);
@@ -153,6 +157,8 @@ std::vector<uint8_t> PtyTransport::ReadSome(size_t max, Clock::time_point deadli
     std::vector<uint8_t> bytes;
     if (masterFd_ < 0 || max == 0)
         return bytes;
+    if (paced_)
+        return paced_->ReadSome(max, deadline);
     for (;;) {
         bytes.resize(max);
         const ssize_t n = ::read(masterFd_, bytes.data(), max);
@@ -197,6 +203,10 @@ std::vector<uint8_t> PtyTransport::ReadExactly(size_t count, Clock::time_point d
 
 bool PtyTransport::Write(const uint8_t* bytes, size_t count)
 {
+    if (paced_ && masterFd_ >= 0) {
+        paced_->Write(bytes, count);
+        return true;
+    }
     size_t written = 0;
     while (written < count) {
         if (masterFd_ < 0)
@@ -222,7 +232,7 @@ bool PtyTransport::WritePaced(const std::vector<uint8_t>& bytes, uint32_t baudRa
 {
     if (baudRate == 0)
         baudRate = LineBaudRate();
-    if (baudRate == 0)
+    if (baudRate == 0 || paced_)
         return Write(bytes);
     const auto perByte = std::chrono::microseconds(10'000'000 / baudRate);
     auto due = Clock::now();
@@ -239,20 +249,44 @@ void PtyTransport::DiscardInput()
 {
     if (masterFd_ >= 0)
         ::tcflush(masterFd_, TCIFLUSH);
+    if (paced_)
+        paced_->DiscardReceived();
+}
+
+void PtyTransport::StartPacing(LineFormat deviceFormat)
+{
+    if (!paced_ && masterFd_ >= 0)
+        paced_ = std::make_unique<PacedLine>(masterFd_, deviceFormat);
+}
+
+bool PtyTransport::TransmitIdle() const
+{
+    return !paced_ || paced_->TransmitIdle();
 }
 
 void PtyTransport::Interrupt()
 {
+    if (paced_)
+        paced_->Interrupt();
     const uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void PtyTransport::ClearInterrupt()
+{
+    if (paced_)
+        paced_->ClearInterrupt();
+    uint64_t count;
+    [[maybe_unused]] auto n = ::read(wakeFd_, &count, sizeof count);
 }
 
 void PtyTransport::HangUp()
 {
     if (masterFd_ < 0)
         return;
-    ::close(masterFd_);
-    masterFd_ = -1;
+    if (paced_)
+        paced_->Stop(); // bytes still on the wire go with the line
+    ::close(masterFd_.exchange(-1));
     // With the master gone the slave we hold only keeps the program's side in an error state;
     // let it go too.
     if (slaveFd_ >= 0) {

@@ -25,6 +25,7 @@ ScriptedPeer::~ScriptedPeer()
         thread_.request_stop();
         transport_.Interrupt();
         thread_.join();
+        transport_.ClearInterrupt(); // unheard when the script had already ended
     }
 }
 

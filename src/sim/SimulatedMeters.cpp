@@ -36,7 +36,7 @@ std::unique_ptr<SimulatedMeters> SimulatedMeters::Start(const SimulatedMetersCon
     }
     for (int i = 0; i < config.ozzelCount; ++i) {
         std::string why;
-        auto device = OzzelPtyDevice::Create(config.ozzel, &why);
+        auto device = OzzelPtyDevice::Create(config.ozzel, &why, config.pacedLines);
         const unsigned com = static_cast<unsigned>(i + 1);
         if (!device || !device->LinkAs(sims->directory_, com, &why))
             return fail("cannot start a simulated meter: " + why);

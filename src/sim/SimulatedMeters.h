@@ -13,9 +13,10 @@ class UsbBackend;
 
 struct SimulatedMetersConfig {
     int ozzelCount = 2;
-    OzzelDeviceConfig ozzel;    // the same model for each Ozzel meter
-    bool pointPortMap = true;   // make PortMap::Process() use the port directory alone
-    std::string directory;      // empty: a fresh directory under $TMPDIR (removed at the end)
+    OzzelDeviceConfig ozzel;  // the same model for each Ozzel meter
+    bool pointPortMap = true; // make PortMap::Process() use the port directory alone
+    bool pacedLines = false;  // ptys that carry bytes at the line's rate (PacedLine)
+    std::string directory;    // empty: a fresh directory under $TMPDIR (removed at the end)
 };
 
 class SimulatedMeters {

@@ -37,6 +37,11 @@ const char* const kUsage =
     "  --period 1|10       position of the meter's period switch in seconds (default 1); at 10\n"
     "                      the readings carry one more digit\n"
     "  --measure-ms MS     time from \"TMR\" to the answer (default: the period)\n"
+    "  --pace              behave like serial lines: every byte takes its time on the wire at\n"
+    "                      the rate and stop bits the program set on its port, both ways, and\n"
+    "                      a meter hears nothing from a port set to another rate or number of\n"
+    "                      stop bits than its own (Ozzel meters: 1200 baud, 7 data bits, no\n"
+    "                      parity, 2 stop bits)\n"
     "%PRYNE%"
     "  --help              show this text\n"
     "  --version           print the version\n"
@@ -95,6 +100,9 @@ int main(int argc, char** argv)
                 return 2;
             }
             config.ozzelCount = static_cast<int>(n);
+        } else if (arg == "--pace") {
+            config.pacedLines = true;
+            pryne.pacedLines = true;
         } else if (arg == "--dir") {
             if (!value(v))
                 return 2;

@@ -3,8 +3,11 @@
 #include "runtime/MessageThread.h"
 #include "sim/ScriptedPeer.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -291,4 +294,84 @@ TEST_F(Rs232Test, DeviceThatGoesAwayFailsTheReadAtOnce)
     EXPECT_EQ(port.Read(buffer, 3), 0u);
     EXPECT_LT(Since(start), 2000ms);
     EXPECT_FALSE(port.Write(buffer, 3));
+}
+
+TEST(LineTiming, CharactersCountStartDataParityAndStopBits)
+{
+    struct Case {
+        LineFormat format;
+        size_t count;
+        int64_t micros;
+    };
+    const Case cases[] = {
+        {{1200, 8, SerialParity::None, SerialStopBits::Two}, 164, 1'503'334}, // a configuration write at B
+        {{1200, 8, SerialParity::None, SerialStopBits::Two}, 244, 2'236'667}, // device information at B
+        {{1200, 7, SerialParity::None, SerialStopBits::Two}, 3, 25'000},      // "TMR"
+        {{9600, 7, SerialParity::Even, SerialStopBits::One}, 96, 100'000},
+        {{1200, 5, SerialParity::None, SerialStopBits::OneAndAHalf}, 2, 12'500},
+        {{0, 8, SerialParity::None, SerialStopBits::Two}, 10, 0}, // rate unknown
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WireTime(c.format, c.count).count(), c.micros) << c.format.baudRate << " " << c.count;
+}
+
+TEST_F(Rs232Test, WriteReturnsOnceTheFrameHasLeftTheLine)
+{
+    // A pty takes the bytes at once, as many USB adapters do: only the line's own timing can
+    // say when the last byte is out.
+    struct Case {
+        uint32_t baud, data, stop;
+        size_t count;
+        std::chrono::milliseconds onTheWire;
+    };
+    const Case cases[] = {
+        {0x40, kEightBits, kTwoStops, 110, 1008ms}, // 11 bits a byte at 1200 baud
+        {0x40, 0x4, kTwoStops, 120, 1000ms},        // 10 bits
+        {kBaud9600, kEightBits, 0x1, 480, 500ms},   // 10 bits at 9600
+    };
+    for (const Case& c : cases) {
+        RS232 port;
+        ASSERT_TRUE(port.Open(kPort, c.baud, kNoParity, c.data, c.stop));
+        const std::vector<uint8_t> bytes(c.count, 0x55);
+        const auto start = Clock::now();
+        EXPECT_TRUE(port.Write(bytes.data(), bytes.size()));
+        const auto took = Since(start);
+        EXPECT_GE(took, c.onTheWire) << c.count;
+        EXPECT_LT(took, c.onTheWire + 2000ms) << c.count;
+        EXPECT_TRUE(port.AwaitSent()); // nothing left to wait for
+        device->DiscardInput();
+        port.Close();
+    }
+}
+
+TEST_F(Rs232Test, StopOrInterruptEndsAWriteStillOnTheWire)
+{
+    for (const bool interrupt : {false, true}) {
+        RS232 port;
+        ASSERT_TRUE(port.Open(kPort, 0x40, kNoParity, kEightBits, kTwoStops));
+        const std::vector<uint8_t> bytes(1000, 0x55); // 9 s at 1200 baud
+        std::atomic<bool> writing{false};
+        std::atomic<int> wrote{-1};
+        MessageThread thread;
+        ASSERT_TRUE(thread.Start([&](Message&) {
+            writing = true;
+            wrote = port.Write(bytes.data(), bytes.size()) ? 1 : 0;
+        }));
+        thread.Post(Message(MeterMsg::WM_METER_MEASURE));
+        while (!writing)
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(50ms);
+        const auto start = Clock::now();
+        if (interrupt)
+            port.Interrupt();
+        else
+            thread.RequestStop();
+        while (wrote < 0 && Since(start) < 5000ms)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_LT(Since(start), 1000ms) << interrupt;
+        EXPECT_EQ(wrote, 0) << interrupt;
+        thread.RequestStop();
+        ASSERT_TRUE(thread.Join(5000ms));
+        device->DiscardInput();
+    }
 }

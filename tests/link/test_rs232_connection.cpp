@@ -4,8 +4,10 @@
 #include "runtime/MessageThread.h"
 #include "sim/ScriptedPeer.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -91,7 +93,8 @@ TEST(Rs232ConnectionDefaults, SettingsSlotsAndTransactionStartAsDescribed)
     EXPECT_EQ(t.replyByte, -1);
     EXPECT_EQ(t.statusByte, 0);
     EXPECT_EQ(t.deviceDelayMs, -1);
-    EXPECT_EQ(t.result, -1);
+    EXPECT_EQ(t.result, ConnectionError::kNotRun); // never success before an exchange ran it
+    EXPECT_NE(t.result, -1);
     EXPECT_EQ(t.notifyThread, 0u);
     EXPECT_EQ(t.data.size(), 512u);
     EXPECT_EQ(t.command.size(), 512u);
@@ -207,7 +210,7 @@ TEST_F(Rs232ConnectionTest, SubmitWhileAnExchangeRunsIsRefusedWith24)
     peer.Expect(kCommand).Silence(6s); // never acknowledges
     peer.Start();
     // The first exchange waits far longer than a busy machine may keep this thread from the
-    // second Submit; the cancel below ends it.
+    // second Submit; the Close below ends it.
     connection.Port().readTimeoutMs = 5000;
     auto first = MakeTransaction(0);
     ASSERT_EQ(connection.Submit(first), kConnectionOk);
@@ -217,12 +220,13 @@ TEST_F(Rs232ConnectionTest, SubmitWhileAnExchangeRunsIsRefusedWith24)
     EXPECT_NE(connection.WaitIdle(false), 0);
     EXPECT_FALSE(first->completion.IsSet());
 
-    first->Cancel();
+    std::this_thread::sleep_for(200ms); // the command is out; the acknowledge is awaited
+    EXPECT_EQ(connection.Close(), kConnectionOk);
     ASSERT_TRUE(first->completion.Wait(5s));
     EXPECT_EQ(first->result, 14);
     EXPECT_TRUE(BecomesIdle(connection));
     EXPECT_FALSE(second->completion.IsSet()); // the refused one is untouched
-    EXPECT_EQ(second->result, -1);
+    EXPECT_EQ(second->result, ConnectionError::kNotRun);
 }
 
 TEST_F(Rs232ConnectionTest, DeviceGoingAwayMidExchangeEndsItPromptly)
@@ -260,47 +264,87 @@ TEST_F(Rs232ConnectionTest, LongDeviceDelayIsSleptBeforeTheBlock)
     EXPECT_EQ(t->result, -1);
 }
 
-TEST_F(Rs232ConnectionTest, StopAndCancelEndAWaitingExchangeWithinBounds)
+TEST_F(Rs232ConnectionTest, CancelDoesNotCutASerialExchangeShort)
+{
+    // The meter cancels when its own wait runs out, then gives a serial exchange a grace
+    // period: a slow answer that comes within it must still be taken.
+    const Bytes data = {0x0A, 0x0B};
+    for (const bool beforeSubmit : {true, false}) {
+        ScriptedPeer peer(*device);
+        peer.Expect(kCommand)
+            .Answer({kAck0, 0x00, 0x00})
+            .Silence(500ms)
+            .Answer(Block(data))
+            .Expect({kBlockHeaderAck, 0, 0});
+        peer.Start();
+        auto t = MakeTransaction(data.size(), 100);
+        if (beforeSubmit)
+            t->Cancel();
+        ASSERT_EQ(connection.Submit(t), kConnectionOk);
+        if (!beforeSubmit) {
+            std::this_thread::sleep_for(200ms);
+            t->Cancel();
+        }
+        ASSERT_TRUE(t->completion.Wait(5s)) << beforeSubmit;
+        EXPECT_EQ(t->result, -1) << beforeSubmit;
+        EXPECT_EQ(t->data[1], 0x0B) << beforeSubmit;
+        EXPECT_TRUE(peer.WaitDone(5s));
+        EXPECT_TRUE(peer.Ok()) << peer.Failure();
+        EXPECT_TRUE(BecomesIdle(connection));
+    }
+}
+
+TEST_F(Rs232ConnectionTest, StopEndsAWaitingExchangeWithinBounds)
 {
     ScriptedPeer peer(*device);
-    peer.Expect(kCommand).Answer({kAck0, 0x00, 0x00}).Silence(600ms);
+    peer.Expect(kCommand).Answer({kAck0, 0x00, 0x00}).Silence(3s);
     peer.Start();
     auto t = MakeTransaction(4, 20000);
     ASSERT_EQ(connection.Submit(t), kConnectionOk);
     std::this_thread::sleep_for(300ms);
-    const auto start = Clock::now();
-    t->Cancel();
-    ASSERT_TRUE(t->completion.Wait(5s));
-    EXPECT_LT(Clock::now() - start, 1s);
-    EXPECT_EQ(t->result, 14);
-
-    // The next exchange is not cancelled by the last one's cancel.
-    ScriptedPeer second(*device);
-    second.Expect(kCommand).Answer({kAck0, 0x00, 0x00}).Silence(3s);
-    ASSERT_TRUE(peer.WaitDone(5s));
-    second.Start();
-    auto u = MakeTransaction(4, 20000);
-    ASSERT_EQ(connection.Submit(u), kConnectionOk);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(u->completion.IsSet());
+    EXPECT_FALSE(t->completion.IsSet());
     const auto stopStart = Clock::now();
     EXPECT_EQ(connection.Stop(), kConnectionOk);
     EXPECT_LT(Clock::now() - stopStart, 1s);
-    EXPECT_TRUE(u->completion.IsSet());
+    EXPECT_TRUE(t->completion.IsSet());
+    EXPECT_EQ(t->result, 14);
     EXPECT_FALSE(connection.IsOpen());
 }
 
-TEST_F(Rs232ConnectionTest, CancelBeforeTheWorkerListensStillEndsTheExchange)
+TEST_F(Rs232ConnectionTest, OpenCloseAndSubmitFromSeveralThreadsStayConsistent)
 {
+    // A meter submits while the switchboard disconnects it: each call sees the link whole.
     ScriptedPeer peer(*device);
-    peer.Expect(kCommand).Silence(6s);
+    peer.Silence(3s);
     peer.Start();
-    connection.Port().readTimeoutMs = 5000;
-    auto t = MakeTransaction(4, 20000);
-    t->Cancel(); // before the worker has taken the job
-    ASSERT_EQ(connection.Submit(t), kConnectionOk);
-    ASSERT_TRUE(t->completion.Wait(3s)); // not after the 5 s acknowledge wait
-    EXPECT_EQ(t->result, 14);
+    std::atomic<bool> done{false};
+    std::atomic<int> accepted{0};
+    std::vector<std::shared_ptr<Transaction>> submitted;
+    std::thread meter([&] {
+        while (!done) {
+            auto t = MakeTransaction(0);
+            if (connection.Submit(t) == kConnectionOk) {
+                ++accepted;
+                submitted.push_back(t);
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    const auto until = Clock::now() + 600ms;
+    while (Clock::now() < until) {
+        EXPECT_EQ(connection.Close(), kConnectionOk);
+        EXPECT_FALSE(connection.Port().IsOpen());
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(connection.Open(), kConnectionOk);
+        std::this_thread::sleep_for(20ms);
+    }
+    done = true;
+    meter.join();
+    EXPECT_GT(accepted.load(), 0);
+    for (const auto& t : submitted)
+        EXPECT_TRUE(t->completion.Wait(5s)); // every exchange handed over ran to its end
+    EXPECT_TRUE(connection.IsOpen());
+    EXPECT_TRUE(connection.Port().IsOpen());
 }
 
 TEST_F(Rs232ConnectionTest, ResetRestartsTheWorker)
@@ -358,4 +402,40 @@ TEST_F(Rs232ConnectionTest, NextExchangeMaySubmitStraightFromTheCompletionNotice
     ASSERT_TRUE(second->completion.Wait(5s));
     EXPECT_EQ(second->replyByte, 0x02);
     EXPECT_TRUE(peer.WaitDone(5s));
+}
+
+TEST_F(Rs232ConnectionTest, NextExchangeKeepsTheLastAnswerThatIsStillOnTheLine)
+{
+    // At 1200 baud the host's three-byte answer to a data block takes 27 ms on the wire; an
+    // exchange submitted straight from the completion notice must not purge it unsent.
+    ASSERT_EQ(connection.Close(), kConnectionOk);
+    connection.Configure(kPort, 0x40, 0x100, 8, 4);
+    ASSERT_EQ(connection.Open(), kConnectionOk);
+    device->StartPacing({1200, 8, SerialParity::None, SerialStopBits::Two});
+    ScriptedPeer peer(*device);
+    peer.Expect(kCommand)
+        .Answer({kAck0, 0x01, 0x00})
+        .Answer(Block({0x01, 0x02}))
+        .Expect({kBlockHeaderAck, 0, 0})
+        .Expect(kCommand)
+        .Answer({kAck0, 0x02, 0x00});
+    peer.Start();
+    auto second = MakeTransaction(0);
+    std::promise<int32_t> resubmitted;
+    MessageThread meter;
+    ASSERT_TRUE(meter.Start([&](Message& m) {
+        if (m.payload.Get<Transaction>() != second.get())
+            resubmitted.set_value(connection.Submit(second));
+    }));
+    auto first = MakeTransaction(2);
+    first->notifyThread = meter.Id();
+    ASSERT_EQ(connection.Submit(first), kConnectionOk);
+    auto outcome = resubmitted.get_future();
+    ASSERT_EQ(outcome.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(outcome.get(), kConnectionOk);
+    ASSERT_TRUE(second->completion.Wait(5s));
+    EXPECT_EQ(first->result, -1);
+    EXPECT_EQ(second->result, -1);
+    EXPECT_TRUE(peer.WaitDone(5s));
+    EXPECT_TRUE(peer.Ok()) << peer.Failure();
 }

@@ -150,13 +150,15 @@ TEST_F(UsbConnectionTest, ResultCodesOfTheExchange)
         {"no-data", 0x06, 1, -1, 0x00},      // ... also in its data stage
         {"no-data", 0x01, 240, 17, 0x00},
     };
+    // The device takes the time each command is specified to need.
+    auto deviceDelayMs = [](uint8_t command) { return command == 0x06 ? 450 : command == 0x01 ? 400 : 200; };
     for (const Case& c : cases) {
         PryneDeviceConfig config;
         std::string error;
         ASSERT_TRUE(config.faults.Apply(c.fault, config.status, error)) << error;
         UsbDeviceKey key = 0;
         auto connection = Connect(config, &key);
-        auto t = MakeTransaction({c.command, 0, 0}, c.dataLength, 10);
+        auto t = MakeTransaction({c.command, 0, 0}, c.dataLength, deviceDelayMs(c.command));
         RunToEnd(*connection, t);
         EXPECT_EQ(t->result, c.result) << c.fault << " command " << int(c.command);
         EXPECT_EQ(t->statusByte, c.status) << c.fault;
@@ -249,6 +251,32 @@ TEST_F(UsbConnectionTest, UnpluggedDeviceIsNoAnswer)
     auto again = MakeTransaction({0x55, 0, 0}, 0, 200);
     RunToEnd(*connection, again);
     EXPECT_EQ(again->result, 21); // its descriptors are gone with it
+}
+
+TEST_F(UsbConnectionTest, EndedThreadsCountAsBusyUntilReset)
+{
+    // A meter that finds its connection busy resets the threads WaitIdle names: an ended
+    // worker or reader that read as idle would never be restarted.
+    UsbDeviceKey key = 0;
+    auto connection = Connect({}, &key);
+    EXPECT_EQ(connection->Stop(), kConnectionOk);
+    EXPECT_FALSE(connection->IsOpen());
+    EXPECT_FALSE(connection->IsIdle());
+    EXPECT_EQ(connection->WaitIdle(false), 3);
+    EXPECT_EQ(connection->WaitIdle(true), 3);
+    EXPECT_EQ(connection->Submit(MakeTransaction({0x55, 0, 0}, 0, 200)), kConnectionFailed);
+    EXPECT_EQ(connection->LastErrorCode(), 24);
+
+    EXPECT_EQ(connection->Reset(3), 1);
+    EXPECT_EQ(connection->WaitIdle(false), 0);
+    EXPECT_TRUE(connection->IsIdle());
+
+    // Started again on its device, it runs exchanges as before.
+    ASSERT_EQ(connection->Start(key, 1), kConnectionOk);
+    ASSERT_EQ(connection->Open(), kConnectionOk);
+    auto hello = MakeTransaction({0x55, 0, 0}, 0, 200);
+    RunToEnd(*connection, hello);
+    EXPECT_EQ(hello->result, -1);
 }
 
 TEST_F(UsbConnectionTest, StartFailsWithoutDescriptors)
