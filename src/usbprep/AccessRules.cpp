@@ -5,11 +5,13 @@
 #include <map>
 #include <sstream>
 
-namespace usbprep {
+namespace usbprep
+{
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // Markers make detection an exact comparison; keep the texts byte for byte, since installed
 // systems hold them.
@@ -112,8 +114,9 @@ std::vector<InstalledRule> DetectRules(const fs::path& root)
             rules.push_back({*generation, where.first, "/" + dir + "/" + name, where.second});
         }
     }
-    std::stable_sort(rules.begin(), rules.end(),
-                     [](const InstalledRule& a, const InstalledRule& b) { return a.generation < b.generation; });
+    std::stable_sort(rules.begin(), rules.end(), [](const InstalledRule& a, const InstalledRule& b) {
+        return a.generation < b.generation;
+    });
     return rules;
 }
 

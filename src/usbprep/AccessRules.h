@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace usbprep {
+namespace usbprep
+{
 
 enum class Generation { A, B, C };
 
@@ -26,15 +27,15 @@ const std::vector<GenerationInfo>& Generations();
 const GenerationInfo& InfoOf(Generation generation);
 std::optional<Generation> GenerationOfText(const std::string& fileText);
 
-inline constexpr const char* kAdminRulesDir = "etc/udev/rules.d";  // written by the administrator
+inline constexpr const char* kAdminRulesDir = "etc/udev/rules.d";      // written by the administrator
 inline constexpr const char* kVendorRulesDir = "usr/lib/udev/rules.d"; // shipped by packages
 
 // One recognised rule file that udev would read (a vendor file masked by a file of the same
 // name in the administrator's folder is not in effect and is not listed).
 struct InstalledRule {
     Generation generation;
-    std::filesystem::path file;   // real path under the root
-    std::string systemPath;       // the path as seen on the target system ("/etc/udev/...")
+    std::filesystem::path file;    // real path under the root
+    std::string systemPath;        // the path as seen on the target system ("/etc/udev/...")
     bool shippedByPackage = false; // lives in the vendor folder
 };
 

@@ -5,7 +5,8 @@
 #include <memory>
 #include <ostream>
 
-namespace usbprep {
+namespace usbprep
+{
 
 const char* const kUsage =
     "Usage: usbprep [Install]\n"

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-namespace usbprep {
+namespace usbprep
+{
 
 extern const char* const kUsage;
 
 // Prints the texts the dialog would show; questions are answered Yes/OK, since choosing the
 // option is the consent.
-class ConsoleUi final : public UsbPrepUi {
+class ConsoleUi final : public UsbPrepUi
+{
 public:
     ConsoleUi(std::ostream& out, bool showList) : out_(out), showList_(showList) {}
     void ClearList() override {}

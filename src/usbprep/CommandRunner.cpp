@@ -10,7 +10,8 @@
 
 extern char** environ;
 
-namespace usbprep {
+namespace usbprep
+{
 
 CommandResult SpawnCommandRunner::Run(const std::vector<std::string>& argv)
 {

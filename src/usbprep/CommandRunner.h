@@ -4,23 +4,26 @@
 #include <string>
 #include <vector>
 
-namespace usbprep {
+namespace usbprep
+{
 
 struct CommandResult {
     bool started = false;
     int exitCode = -1; // -1 when it did not start, was killed or timed out
-    std::string error;  // why it did not start or end normally
+    std::string error; // why it did not start or end normally
     bool ok() const { return started && exitCode == 0; }
 };
 
-class CommandRunner {
+class CommandRunner
+{
 public:
     virtual ~CommandRunner() = default;
     virtual CommandResult Run(const std::vector<std::string>& argv) = 0;
 };
 
 // The real one: posix_spawnp, waits up to timeoutMs, then kills the child and reaps it.
-class SpawnCommandRunner final : public CommandRunner {
+class SpawnCommandRunner final : public CommandRunner
+{
 public:
     explicit SpawnCommandRunner(int timeoutMs = 30000) : timeoutMs_(timeoutMs) {}
     CommandResult Run(const std::vector<std::string>& argv) override;
@@ -30,7 +33,8 @@ private:
 };
 
 // For a root other than "/": the running system's udev has nothing to do with it.
-class SkippingCommandRunner final : public CommandRunner {
+class SkippingCommandRunner final : public CommandRunner
+{
 public:
     CommandResult Run(const std::vector<std::string>&) override
     {

@@ -1,7 +1,8 @@
 #pragma once
 // The utility's own texts, kept together so the dialog, the command line and the tests agree.
 
-namespace usbprep::texts {
+namespace usbprep::texts
+{
 
 inline constexpr const char* kCaption = "Corvane USB driver utility";
 inline constexpr const char* kSearching = "Searching for currently installed USB Device Drivers...";
@@ -18,7 +19,8 @@ inline constexpr const char* kInstalledReplug = "USB device driver for Corvane i
                                                 "using the device.";
 
 inline constexpr const char* kInstallCaption = "INSTALL!";
-inline constexpr const char* kWillInstall = "The installer will attempt to install the new USB device driver.";
+inline constexpr const char* kWillInstall =
+    "The installer will attempt to install the new USB device driver.";
 inline constexpr const char* kInstalledCaption = "Installed!";
 inline constexpr const char* kLatestInstalled = "The latest USB driver is installed. ";
 inline constexpr const char* kReplugAfterInstall =
@@ -52,7 +54,8 @@ inline constexpr const char* kAdminRights =
 inline constexpr const char* kExitFailure = " AfxPostQuitMessage(EXIT_FAILURE ";
 
 inline constexpr const char* kFindInstaller = "Find Installer";
-inline constexpr const char* kNotLocated = "Could not locate Corvane USB driver files in the selected directory!";
+inline constexpr const char* kNotLocated =
+    "Could not locate Corvane USB driver files in the selected directory!";
 inline constexpr const char* kAboutItem = "&About Usbprep...";
 inline constexpr const char* kAboutCaption = "About Usbprep";
 inline constexpr const char* kAboutVersion = "Usbprep Version 1.0";

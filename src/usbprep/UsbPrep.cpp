@@ -7,12 +7,14 @@
 #include <fstream>
 #include <unistd.h>
 
-namespace usbprep {
+namespace usbprep
+{
 
 namespace fs = std::filesystem;
 using namespace texts;
 
-namespace {
+namespace
+{
 
 // Writes beside the target and renames, so udev never reads half a rule.
 bool WriteFileAtomically(const fs::path& target, const std::string& text)
@@ -31,9 +33,9 @@ bool WriteFileAtomically(const fs::path& target, const std::string& text)
             return false;
         }
     }
-    fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::others_read,
-                    ec);
+    fs::permissions(
+        temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+        ec);
     fs::rename(temp, target, ec);
     if (ec) {
         fs::remove(temp, ec);
@@ -145,10 +147,10 @@ bool UsbPrep::ReloadUdev()
 {
     // Without udevd (containers, chroots) the rule still takes effect at the next start.
     const bool reloaded = runner_.Run({"udevadm", "control", "--reload-rules"}).ok();
-    const bool triggered =
-        reloaded &&
-        runner_.Run({"udevadm", "trigger", "--action=change", "--subsystem-match=usb", "--attr-match=idVendor=5c3e"})
-            .ok();
+    const bool triggered = reloaded && runner_
+                                           .Run({"udevadm", "trigger", "--action=change",
+                                                 "--subsystem-match=usb", "--attr-match=idVendor=5c3e"})
+                                           .ok();
     replugNeeded_ = !(reloaded && triggered);
     return !replugNeeded_;
 }

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-namespace usbprep {
+namespace usbprep
+{
 
 enum class Buttons { YesNo, OkCancel };
 
-class UsbPrepUi {
+class UsbPrepUi
+{
 public:
     virtual ~UsbPrepUi() = default;
     virtual void ClearList() = 0;
@@ -39,7 +41,8 @@ bool IsInstallMode(int argc, const char* const* argv);
 // Whether this process may change the rules under root.
 bool MayWriteRules(const std::filesystem::path& root);
 
-class UsbPrep {
+class UsbPrep
+{
 public:
     UsbPrep(UsbPrepOptions options, UsbPrepUi& ui, CommandRunner& runner);
 

@@ -5,7 +5,8 @@
 
 #include <QApplication>
 
-namespace usbprep {
+namespace usbprep
+{
 
 int RunDialogWith(UsbPrepOptions options, CommandRunner& runner, bool showWindow);
 

@@ -12,9 +12,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace usbprep {
+namespace usbprep
+{
 
-namespace {
+namespace
+{
 
 QString Q(const std::string& text)
 {
@@ -130,7 +132,8 @@ void UsbPrepDialog::Browse()
 
 void UsbPrepDialog::ShowAbout()
 {
-    QMessageBox::about(this, QString::fromUtf8(texts::kAboutCaption), QString::fromUtf8(texts::kAboutVersion));
+    QMessageBox::about(this, QString::fromUtf8(texts::kAboutCaption),
+                       QString::fromUtf8(texts::kAboutVersion));
 }
 
 int RunDialogWith(UsbPrepOptions options, CommandRunner& runner, bool showWindow)

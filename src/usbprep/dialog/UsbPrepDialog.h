@@ -12,9 +12,11 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-namespace usbprep {
+namespace usbprep
+{
 
-class UsbPrepDialog final : public QDialog, public UsbPrepUi {
+class UsbPrepDialog final : public QDialog, public UsbPrepUi
+{
     Q_OBJECT
 public:
     UsbPrepDialog(UsbPrepOptions options, CommandRunner& runner, QWidget* parent = nullptr);
