@@ -415,3 +415,14 @@ TEST(UsbPrepCommandRunner, StopsWaitingAfterTheTimeOut)
     EXPECT_FALSE(result.ok());
     EXPECT_NE(result.error.find("did not end in time"), std::string::npos);
 }
+
+TEST(UsbPrepRules, ThePackagesRuleIsTheCurrentGeneration)
+{
+    const fs::path shipped =
+        fs::path(CORVANE_TEST_DATA) / "../../packaging/udev" / InfoOf(Generation::A).fileName;
+    std::ifstream in(shipped, std::ios::binary);
+    ASSERT_TRUE(in) << shipped;
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), InfoOf(Generation::A).text);
+}
