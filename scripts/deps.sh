@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick
-  dpkg-dev desktop-file-utils shared-mime-info xdg-utils
+  dpkg-dev desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
 )
 
 missing=()
