@@ -2,7 +2,6 @@
 
 #include "usbprep/Texts.h"
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
@@ -110,12 +109,9 @@ void UsbPrep::Refresh()
     ui_.AddListLine(kSearching);
     rules_ = DetectRules(options_.root);
     int number = 1;
-    for (const auto& rule : rules_) {
-        char line[512];
-        std::snprintf(line, sizeof line, "%d - %s", number++,
-                      (std::string(InfoOf(rule.generation).description) + ", " + rule.systemPath).c_str());
-        ui_.AddListLine(line);
-    }
+    for (const auto& rule : rules_)
+        ui_.AddListLine(std::to_string(number++) + " - " + InfoOf(rule.generation).description + ", " +
+                        rule.systemPath);
     ui_.SetRemoveShown(!rules_.empty());
     if (rules_.empty())
         ui_.AddListLine(kNoneDetected);

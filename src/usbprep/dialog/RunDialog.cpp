@@ -8,7 +8,23 @@
 namespace usbprep
 {
 
-int RunDialogWith(UsbPrepOptions options, CommandRunner& runner, bool showWindow);
+namespace
+{
+
+int RunDialogWith(UsbPrepOptions options, CommandRunner& runner)
+{
+    const bool installMode = options.installMode;
+    UsbPrepDialog dialog(std::move(options), runner);
+    dialog.prep().Start();
+    if (dialog.prep().exitWithFailure())
+        return 1;
+    // The setup's steps end here; run by hand, the window stays for the user.
+    if (!installMode)
+        dialog.exec();
+    return 0;
+}
+
+} // namespace
 
 int RunDialog(int argc, char** argv)
 {
@@ -18,7 +34,7 @@ int RunDialog(int argc, char** argv)
     options.installMode = installMode;
     options.privileged = MayWriteRules(options.root);
     SpawnCommandRunner runner;
-    return RunDialogWith(std::move(options), runner, true);
+    return RunDialogWith(std::move(options), runner);
 }
 
 } // namespace usbprep

@@ -3,7 +3,6 @@
 #include "usbprep/Texts.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -134,19 +133,6 @@ void UsbPrepDialog::ShowAbout()
 {
     QMessageBox::about(this, QString::fromUtf8(texts::kAboutCaption),
                        QString::fromUtf8(texts::kAboutVersion));
-}
-
-int RunDialogWith(UsbPrepOptions options, CommandRunner& runner, bool showWindow)
-{
-    const bool installMode = options.installMode;
-    UsbPrepDialog dialog(std::move(options), runner);
-    dialog.prep().Start();
-    if (dialog.prep().exitWithFailure())
-        return 1;
-    // The setup's steps end here; run by hand, the window stays for the user.
-    if (!installMode && showWindow)
-        dialog.exec();
-    return 0;
 }
 
 } // namespace usbprep
