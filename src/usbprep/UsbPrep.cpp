@@ -198,9 +198,12 @@ void UsbPrep::RemoveDriverButton()
     if (rules_.empty())
         return;
     const bool c = Has(Generation::C);
-    if ((Has(Generation::A) || Has(Generation::B)) && RemoveRules(true) == 0)
-        ui_.ShowMessage(kErrorCaption, std::string(kRemoveError) + AdminHint("--remove"));
-    if (c && RemoveRules(false) == 0)
+    bool failed = false;
+    if (Has(Generation::A) || Has(Generation::B))
+        failed = RemoveRules(true) == 0;
+    if (c)
+        failed = RemoveRules(false) == 0 || failed;
+    if (failed)
         ui_.ShowMessage(kErrorCaption, std::string(kRemoveError) + AdminHint("--remove"));
     Refresh();
 }
