@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick
   xdotool xclip poppler-utils fonts-dejavu-core locales
+  dpkg-dev desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
 )
 # Number and date texts are tested in these locales as well as in C.
 locales=(de_DE.UTF-8 en_US.UTF-8)

@@ -33,6 +33,10 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
 run_ctest "$@"
 
+# The Debian package from the release tree, checked (as root also installed, run and removed).
+"$root/scripts/package.sh" >/dev/null
+"$root/scripts/check_package.sh"
+
 # ThreadSanitizer: the programs whose code runs on several threads (message threads, meters,
 # connections, simulators, the acquisition engine against them), built without Qt in a tree of
 # their own. Any report ends the run.

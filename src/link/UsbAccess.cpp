@@ -20,8 +20,8 @@ std::u16string UsbAccessProblemTextFor(const UsbDeviceDescription& device)
 {
     std::u16string where = device.location.empty() ? u"" : u" (" + Widen(device.location) + u")";
     return u"A USB meter is connected" + where +
-           u", but this user is not allowed to use it. Run usbprep to grant access, then unplug "
-           u"the meter, plug it in again and search again.";
+           u", but this user is not allowed to use it. Run 'sudo usbprep --install' to grant "
+           u"access, then unplug the meter, plug it in again and search again.";
 }
 
 std::u16string UsbAccessProblemText()
