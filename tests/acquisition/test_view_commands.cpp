@@ -20,7 +20,7 @@ structCommand Entry(int64_t code, int64_t iterations, float period = 1000.0f)
 }
 
 class Commands : public ::testing::Test, public EngineFixtureBase {
-protected:
+public: // the table of delete paths reaches the fixture through a reference
     void SetUp() override
     {
         Prepare({Entry(100, 1), Entry(200, 2)});
