@@ -28,6 +28,8 @@ cleanup() {
 trap cleanup EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" CORVANE_TRACE_DIR="$work/trace"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# The flow drives a real X window: never Qt's offscreen platform that the unit tests use.
+export QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 
 fail() { echo "FAIL: $*" >&2; [ -f "$work/app.log" ] && cat "$work/app.log" >&2; exit 1; }

@@ -126,7 +126,7 @@ protected:
         else
             rig.Post(SwitchboardMsg::WM_SB_READ_UART, kPryneId, window.Word());
         const ReceivedMessage* answer = rig.WaitFor(inbox.messages, static_cast<uint32_t>(id), 30s);
-        // The window asked, so it lets the meter go again.
+        // The meter's window asked, so it lets the meter go again.
         rig.Post(SwitchboardMsg::WM_SB_RELEASE_BY_ID, kPryneId, 0);
         EXPECT_TRUE(rig.WaitReleased());
         if (!answer || inbox.uart.empty())
@@ -176,6 +176,10 @@ protected:
         EXPECT_EQ(meter.baudMask, c.savedSettings ? 0x40u : 0x800u);
         EXPECT_EQ(meter.model, u"MF-2 simulated");
         EXPECT_EQ(meter.softwareVersion, u"3.1.0"); // the last of the six blocks
+        ASSERT_TRUE(rig.WaitReleased());
+        // The test's window is the meter's own window: only its holder (or the main frame)
+        // may let the meter go after an RS232-setting request.
+        rig.Post(SwitchboardMsg::WM_SB_METER_WINDOW, window.Word(), kPryneId);
         ASSERT_TRUE(rig.WaitReleased());
 
         const ReceivedMessage* reading = Measure(1, 100);
