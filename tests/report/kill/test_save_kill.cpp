@@ -93,10 +93,9 @@ protected:
     {
         dir = FreshTestFolder("corvane_save_kill_");
         path = (dir / kName).string();
-        ASSERT_TRUE(large_report::Load(large_report::ReportBytes(large_report::kMostRecords),
-                                       large_report::kMostRecords, doc));
-        ASSERT_TRUE(doc.SaveReport(path, dialogs));
-        previous = ReadAll(path);
+        previous = large_report::ReportBytes(large_report::kMostRecords);
+        ASSERT_TRUE(large_report::Load(previous, large_report::kMostRecords, doc));
+        ASSERT_TRUE(WriteFileAtomically(path, previous.data(), previous.size()).ok());
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -145,7 +144,7 @@ protected:
             previous = std::move(now);
         }
         // The next save after the last kill succeeds and leaves the report alone in the folder.
-        ASSERT_TRUE(doc.SaveReport(path, dialogs));
+        ASSERT_TRUE(save());
         EXPECT_EQ(Entries(dir), std::vector<std::string>{kName});
         previous = ReadAll(path);
     }
