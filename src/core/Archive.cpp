@@ -87,7 +87,7 @@ bool Archive::CanRead(size_t size)
         return false;
     }
     if (size > remaining()) {
-        Wrote();
+        position_ = bytes_.size();
         Fail(Error::EndOfFile);
         return false;
     }
