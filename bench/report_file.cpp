@@ -1,6 +1,7 @@
 // Report files at the store's limit: writing and reading a report of up to 65,535 records,
 // against copying the same file with cp. Goals: each under 1 s; a whole save (SaveReport: one
-// serialisation, the in-memory check, the atomic write with its flushes) within 3 times cp.
+// serialisation, the in-memory check, the atomic write with its flushes) within 3 times cp
+// (compare with cp and sync: the save flushes its file, plain cp does not).
 //
 // Run from a Release build: build/bench/bench_report_file
 #include <benchmark/benchmark.h>
@@ -131,20 +132,31 @@ void BM_ReadReportFile(benchmark::State& state)
 }
 BENCHMARK(BM_ReadReportFile)->Arg(1000)->Arg(65535)->Unit(benchmark::kMillisecond);
 
-// The yardstick: cp of the same file.
-void BM_CopyWithCp(benchmark::State& state)
+// The yardsticks: cp of the same file, and cp followed by a flush of the copy to disk (sync
+// FILE), which is the fair one for a save that flushes its file.
+void CopyWith(benchmark::State& state, const char* after)
 {
     const int64_t n = state.range(0);
     const std::string from = ReportFile(n);
     const std::string to = (WorkFolder() / "copy.rpx").string();
-    const std::string command = "cp '" + from + "' '" + to + "'";
+    const std::string command = "cp '" + from + "' '" + to + "'" + after;
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("cp failed");
     }
     SetCounters(state, n);
 }
+void BM_CopyWithCp(benchmark::State& state)
+{
+    CopyWith(state, "");
+}
 BENCHMARK(BM_CopyWithCp)->Arg(1000)->Arg(65535)->Unit(benchmark::kMillisecond);
+void BM_CopyWithCpAndSync(benchmark::State& state)
+{
+    const std::string to = (WorkFolder() / "copy.rpx").string();
+    CopyWith(state, (" && sync '" + to + "'").c_str());
+}
+BENCHMARK(BM_CopyWithCpAndSync)->Arg(1000)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -94,29 +94,68 @@ bool Archive::CanRead(size_t size)
     return true;
 }
 
-namespace {
-
-// Stores the low `size` bytes of v, least significant first.
-void PutLittleEndian(std::vector<uint8_t>& out, uint64_t v, size_t size)
+Archive Archive::ForComparing(const std::vector<uint8_t>& expected)
 {
-    for (size_t i = 0; i < size; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    Archive ar(Direction::Storing);
+    ar.expected_ = &expected;
+    ar.bytes_.reserve(2 * kCompareChunk);
+    return ar;
 }
 
-} // namespace
+void Archive::Reserve(size_t size)
+{
+    if (IsStoring() && expected_ == nullptr)
+        bytes_.reserve(size);
+}
+
+void Archive::Wrote()
+{
+    if (expected_ != nullptr && bytes_.size() >= kCompareChunk)
+        CompareChunk();
+    position_ = compared_ + bytes_.size();
+}
+
+void Archive::CompareChunk()
+{
+    const size_t left = expected_->size() - compared_;
+    if (bytes_.size() > left ||
+        (!bytes_.empty() && std::memcmp(bytes_.data(), expected_->data() + compared_, bytes_.size()) != 0))
+        Fail(Error::Mismatch);
+    compared_ += bytes_.size();
+    bytes_.clear();
+}
+
+bool Archive::Matches()
+{
+    if (expected_ == nullptr)
+        return false;
+    if (ok())
+        CompareChunk();
+    if (ok() && compared_ != expected_->size())
+        Fail(Error::Mismatch);
+    return ok();
+}
+
+void Archive::PutLittleEndian(uint64_t v, size_t size)
+{
+    if (!CanWrite())
+        return;
+    // One append per field: a byte-by-byte push_back costs a capacity check each.
+    uint8_t le[8];
+    for (size_t i = 0; i < size; ++i)
+        le[i] = static_cast<uint8_t>(v >> (8 * i));
+    bytes_.insert(bytes_.end(), le, le + size);
+    Wrote();
+}
 
 void Archive::WriteByte(uint8_t v)
 {
-    if (CanWrite())
-        bytes_.push_back(v);
-    position_ = bytes_.size();
+    PutLittleEndian(v, 1);
 }
 
 void Archive::WriteWord(uint16_t v)
 {
-    if (CanWrite())
-        PutLittleEndian(bytes_, v, 2);
-    position_ = bytes_.size();
+    PutLittleEndian(v, 2);
 }
 
 void Archive::WriteInt(int32_t v)
@@ -126,16 +165,12 @@ void Archive::WriteInt(int32_t v)
 
 void Archive::WriteUInt32(uint32_t v)
 {
-    if (CanWrite())
-        PutLittleEndian(bytes_, v, 4);
-    position_ = bytes_.size();
+    PutLittleEndian(v, 4);
 }
 
 void Archive::WriteUInt64(uint64_t v)
 {
-    if (CanWrite())
-        PutLittleEndian(bytes_, v, 8);
-    position_ = bytes_.size();
+    PutLittleEndian(v, 8);
 }
 
 void Archive::WriteFlag(bool v)
@@ -159,13 +194,32 @@ void Archive::WriteDouble(double v)
 
 void Archive::WriteTime(const SystemTime& t)
 {
-    WriteWord(t.day);
-    WriteWord(t.hour);
-    WriteWord(t.milliseconds);
-    WriteWord(t.minute);
-    WriteWord(t.month);
-    WriteWord(t.second);
-    WriteWord(t.year);
+    const uint16_t words[7] = {t.day, t.hour, t.milliseconds, t.minute, t.month, t.second, t.year};
+    WriteWords(words, 7);
+}
+
+namespace {
+
+// Appends 16-bit units little-endian in one step.
+template <class Unit> void AppendWords(std::vector<uint8_t>& bytes, const Unit* units, size_t count)
+{
+    const size_t at = bytes.size();
+    bytes.resize(at + 2 * count);
+    uint8_t* out = bytes.data() + at;
+    for (size_t i = 0; i < count; ++i) {
+        out[2 * i] = static_cast<uint8_t>(units[i]);
+        out[2 * i + 1] = static_cast<uint8_t>(units[i] >> 8);
+    }
+}
+
+} // namespace
+
+void Archive::WriteWords(const uint16_t* words, size_t count)
+{
+    if (!CanWrite())
+        return;
+    AppendWords(bytes_, words, count);
+    Wrote();
 }
 
 void Archive::WriteText(std::u16string_view text)
@@ -192,10 +246,8 @@ void Archive::WriteText(std::u16string_view text)
     }
     if (!CanWrite())
         return;
-    bytes_.reserve(bytes_.size() + 2 * text.size());
-    for (char16_t c : text)
-        PutLittleEndian(bytes_, c, 2);
-    position_ = bytes_.size();
+    AppendWords(bytes_, text.data(), text.size());
+    Wrote();
 }
 
 void Archive::WriteRaw(const void* data, size_t size)
@@ -204,7 +256,7 @@ void Archive::WriteRaw(const void* data, size_t size)
         return;
     const auto* p = static_cast<const uint8_t*>(data);
     bytes_.insert(bytes_.end(), p, p + size);
-    position_ = bytes_.size();
+    Wrote();
 }
 
 namespace {

@@ -7,9 +7,9 @@ namespace {
 void WriteWideTime(Archive& ar, const SystemTime& t)
 {
     // All eight words in memory order, day of the week included.
-    for (uint16_t w : {t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second,
-                       t.milliseconds})
-        ar.WriteWord(w);
+    const uint16_t words[8] = {t.year, t.month, t.dayOfWeek, t.day,
+                               t.hour, t.minute, t.second, t.milliseconds};
+    ar.WriteWords(words, 8);
 }
 
 void ReadWideTime(Archive& ar, SystemTime& t)

@@ -22,9 +22,9 @@ bool MarkerOk(const std::u16string& text)
 // The timestamp keys are the whole 16-byte record, day of the week included.
 void WriteKey(Archive& ar, const SystemTime& t)
 {
-    for (uint16_t w : {t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second,
-                       t.milliseconds})
-        ar.WriteWord(w);
+    const uint16_t words[8] = {t.year, t.month, t.dayOfWeek, t.day,
+                               t.hour, t.minute, t.second, t.milliseconds};
+    ar.WriteWords(words, 8);
 }
 void ReadKey(Archive& ar, SystemTime& t)
 {
@@ -32,29 +32,58 @@ void ReadKey(Archive& ar, SystemTime& t)
                         &t.milliseconds})
         *w = ar.ReadWord();
 }
-void WriteKey(Archive& ar, const std::u16string& key) { ar.WriteText(key); }
 void ReadKey(Archive& ar, std::u16string& key) { key = ar.ReadText(); }
-void WriteKey(Archive& ar, const CTimeEx& key) { WriteKey(ar, key.time); }
 void ReadKey(Archive& ar, CTimeEx& key) { ReadKey(ar, key.time); }
-void WriteKey(Archive& ar, const CDateEx& key) { WriteKey(ar, key.time); }
 void ReadKey(Archive& ar, CDateEx& key) { ReadKey(ar, key.time); }
-void WriteKey(Archive& ar, const CGreat& key)
-{
-    CGreat copy = key;
-    copy.Serialize(ar);
-}
 void ReadKey(Archive& ar, CGreat& key) { key.Serialize(ar); }
 void WriteKey(Archive& ar, int64_t key) { ar.WriteInt(static_cast<int32_t>(key)); }
 void ReadKey(Archive& ar, int64_t& key) { key = ar.ReadInt(); }
-void WriteKey(Archive& ar, const CGreatPoint& key)
-{
-    WriteKey(ar, key.x);
-    WriteKey(ar, key.y);
-}
 void ReadKey(Archive& ar, CGreatPoint& key)
 {
     ReadKey(ar, key.x);
     ReadKey(ar, key.y);
+}
+
+// Index elements straight from the form the index holds them in (a decimal key is written as
+// CGreat::Serialize writes it), so writing copies no key.
+void WritePacked(Archive& ar, const measur_storage::PackedGreat& g)
+{
+    ar.WriteDouble(g.mantissa);
+    ar.WriteInt(g.exponent);
+    ar.WriteFlag(g.valid);
+    ar.WriteInt(g.maxDigits);
+    ar.WriteInt(g.resolutionExponent);
+}
+void WriteStored(Archive& ar, const MeasurFieldStorage<std::u16string>::Stored& s)
+{
+    ar.WriteText(s.key);
+    ar.WriteInt(s.id);
+}
+void WriteStored(Archive& ar, const MeasurFieldStorage<CGreat>::Stored& s)
+{
+    WritePacked(ar, s.key);
+    ar.WriteInt(s.id);
+}
+void WriteStored(Archive& ar, const MeasurFieldStorage<CGreatPoint>::Stored& s)
+{
+    WritePacked(ar, s.x);
+    WritePacked(ar, s.y);
+    ar.WriteInt(s.id);
+}
+void WriteStored(Archive& ar, const MeasurFieldStorage<CTimeEx>::Stored& s)
+{
+    WriteKey(ar, s.time);
+    ar.WriteInt(s.id);
+}
+void WriteStored(Archive& ar, const MeasurFieldStorage<CDateEx>::Stored& s)
+{
+    WriteKey(ar, s.time);
+    ar.WriteInt(s.id);
+}
+void WriteStored(Archive& ar, const MeasurFieldStorage<int64_t>::Stored& s)
+{
+    WriteKey(ar, s.key);
+    ar.WriteInt(static_cast<int32_t>(s.id));
 }
 
 } // namespace
@@ -75,10 +104,7 @@ int CMeasurementStore::Write(Archive& ar)
     ar.WriteText(std::u16string(kMarkerHead) + std::u16string(kMarkerTail));
     indices_->Visit([&ar](int, int64_t, auto& index, auto) {
         ar.WriteInt(static_cast<int32_t>(index.GetSize()));
-        index.ForEach([&ar](const auto& e) {
-            WriteKey(ar, e.key);
-            ar.WriteInt(static_cast<int32_t>(e.id));
-        });
+        index.ForEachStored([&ar](const auto& s) { WriteStored(ar, s); });
     });
     largestRecord_.Serialize(ar, 5, kPlatformPC);
     smallestRecord_.Serialize(ar, 5, kPlatformPC);

@@ -165,6 +165,13 @@ public:
             for (const Stored& s : block.items)
                 f(Storage::Unpack(s));
     }
+    // As ForEach, with each element in its stored form (no copy of its key).
+    template <class F> void ForEachStored(F&& f) const
+    {
+        for (const auto& block : blocks_)
+            for (const Stored& s : block.items)
+                f(s);
+    }
     template <class F> void ForEachId(F&& f, bool reverse = false) const
     {
         if (!reverse) {

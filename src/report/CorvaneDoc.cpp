@@ -170,8 +170,8 @@ bool CCorvaneDoc::SaveReport(const std::string& path, Dialogs& dialogs)
     // One serialisation: the bytes that are checked are the bytes that are written.
     Archive ar = Archive::ForStoring();
     WriteReport(ar, *this);
-    const std::vector<uint8_t>& bytes = ar.bytes();
-    fileCheckFailed = WriteCheck(bytes) < 0;
+    std::vector<uint8_t> bytes = ar.TakeBytes();
+    fileCheckFailed = CheckBytes(bytes) < 0;
 
     const AtomicWriteResult written = WriteFileAtomically(path, bytes.data(), bytes.size(), saveFault_);
     if (!written.ok()) {
@@ -185,19 +185,28 @@ bool CCorvaneDoc::SaveReport(const std::string& path, Dialogs& dialogs)
 
 int32_t CCorvaneDoc::WriteCheck(const std::vector<uint8_t>& bytes)
 {
+    std::vector<uint8_t> copy = bytes;
+    return CheckBytes(copy);
+}
+
+int32_t CCorvaneDoc::CheckBytes(std::vector<uint8_t>& bytes)
+{
     // The scratch report is constructed like any report (program-wide values included). A
     // clean read puts back the physical quantity just written; a failed one may stop before it,
     // so it is kept here.
     const int64_t quantity = physicalQuantity;
     auto scratch = std::make_unique<CCorvaneDoc>();
-    Archive in = Archive::ForLoading(bytes);
+    // The bytes are lent to the reading archive rather than copied (a large report is tens of
+    // megabytes), and the scratch report's bytes are compared as they are written.
+    Archive in = Archive::ForLoading(std::move(bytes));
     const bool clean = ReadReport(in, *scratch).clean();
+    bytes = in.TakeBytes();
     physicalQuantity = quantity;
     if (!clean)
         return kReportFail;
-    Archive again = Archive::ForStoring();
+    Archive again = Archive::ForComparing(bytes);
     WriteReportAsIs(again, *scratch);
-    return again.bytes() == bytes ? 0 : kReportFail;
+    return again.Matches() ? 0 : kReportFail;
 }
 
 void CCorvaneDoc::SetPathName(const std::string& path)

@@ -153,6 +153,9 @@ public:
     bool fileCheckFailed = false;   // the last save's write check failed
 
 private:
+    // WriteCheck on bytes that it borrows: they are the same bytes again when it returns.
+    static int32_t CheckBytes(std::vector<uint8_t>& bytes);
+
     std::string pathName_;
     std::u16string title_;
     bool modified_ = false;

@@ -248,6 +248,9 @@ void WriteReport(Archive& ar, CCorvaneDoc& doc)
 
 void WriteReportAsIs(Archive& ar, CCorvaneDoc& doc)
 {
+    // A record and its index elements take well under a kilobyte.
+    constexpr size_t kBytesPerRecord = 1024;
+    ar.Reserve(ar.bytes().size() + 65536 + static_cast<size_t>(doc.store.Count()) * kBytesPerRecord);
     const std::string header = HeaderText();
     ar.WriteRaw(header.data(), header.size());
     WriteBody(ar, doc);

@@ -2,6 +2,7 @@
 // truncated and hostile input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -318,3 +319,44 @@ TEST(Archive, LoadsWholeFilesAndRefusesTheRest)
 }
 
 } // namespace
+
+// A comparing archive matches only the very bytes it expects, wherever a difference lies:
+// within the first chunk it holds, in a later one, or in the length.
+TEST(ArchiveCompare, MatchesOnlyTheExpectedBytes)
+{
+    Bytes expected(200 * 1024);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    auto changed = [&](size_t at) {
+        Bytes b = expected;
+        b[at] ^= 0x10;
+        return b;
+    };
+    const struct {
+        const char* name;
+        Bytes written;
+        bool matches;
+    } cases[] = {
+        {"the same", expected, true},
+        {"first byte", changed(0), false},
+        {"in a later chunk", changed(150 * 1024 + 3), false},
+        {"last byte", changed(expected.size() - 1), false},
+        {"one byte short", Bytes(expected.begin(), expected.end() - 1), false},
+        {"one byte more", [&] { Bytes b = expected; b.push_back(0); return b; }(), false},
+        {"nothing", Bytes(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Archive ar = Archive::ForComparing(expected);
+        ASSERT_TRUE(ar.IsStoring());
+        // Written in fields of varying sizes, as a report is.
+        size_t at = 0;
+        for (size_t field = 1; at < c.written.size(); field = field % 13 + 1) {
+            const size_t size = std::min(field, c.written.size() - at);
+            ar.WriteRaw(c.written.data() + at, size);
+            at += size;
+        }
+        EXPECT_EQ(ar.Matches(), c.matches);
+        EXPECT_EQ(ar.error(), c.matches ? Archive::Error::None : Archive::Error::Mismatch);
+    }
+}

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +79,47 @@ template <class Save> pid_t StartSaving(Save save, int& done)
     return pid;
 }
 
+// The index of the candidate whose bytes the file holds, or -1. The file is compared in chunks:
+// reading a whole copy of it after each kill costs more than the kill itself under the
+// sanitizers.
+int MatchingCandidate(const std::string& path, const std::vector<const std::vector<uint8_t>*>& candidates)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    std::vector<bool> alive(candidates.size(), false);
+    if (fstat(fd, &st) == 0) {
+        for (size_t i = 0; i < candidates.size(); ++i)
+            alive[i] = candidates[i]->size() == static_cast<size_t>(st.st_size);
+    }
+    std::vector<uint8_t> chunk(1 << 20);
+    size_t at = 0;
+    for (;;) {
+        const ssize_t n = read(fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            alive.assign(alive.size(), false);
+            break;
+        }
+        if (n == 0)
+            break;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (alive[i] && (at + static_cast<size_t>(n) > candidates[i]->size() ||
+                             std::memcmp(candidates[i]->data() + at, chunk.data(), static_cast<size_t>(n)) != 0))
+                alive[i] = false;
+        }
+        at += static_cast<size_t>(n);
+    }
+    close(fd);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (alive[i] && at == candidates[i]->size())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 int CompletedSaves(int done)
 {
     int count = 0;
@@ -93,10 +137,9 @@ protected:
     {
         dir = FreshTestFolder("corvane_save_kill_");
         path = (dir / kName).string();
-        ASSERT_TRUE(large_report::Load(large_report::ReportBytes(large_report::kMostRecords),
-                                       large_report::kMostRecords, doc));
-        ASSERT_TRUE(doc.SaveReport(path, dialogs));
-        previous = ReadAll(path);
+        previous = large_report::ReportBytes(large_report::kMostRecords);
+        ASSERT_TRUE(large_report::Load(previous, large_report::kMostRecords, doc));
+        ASSERT_TRUE(WriteFileAtomically(path, previous.data(), previous.size()).ok());
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -112,6 +155,7 @@ protected:
         std::mt19937 rng(seed);
         std::uniform_int_distribution<long> moment(0, window.count());
         std::vector<std::string> left;
+        const std::vector<uint8_t>* old = &previous; // what the file holds before each kill
         for (int kill = 0; kill < kills && !HasFailure(); ++kill) {
             SCOPED_TRACE("kill " + std::to_string(kill));
             int done = -1;
@@ -132,20 +176,24 @@ protected:
             left = Temporaries(dir);
             EXPECT_LE(left.size(), 1u);
             // The previous file or a whole one of a completed save.
-            std::vector<uint8_t> now = ReadAll(path);
-            if (now == previous)
+            std::vector<const std::vector<uint8_t>*> candidates = {old};
+            for (const auto& bytes : written)
+                candidates.push_back(&bytes);
+            const int match = MatchingCandidate(path, candidates);
+            if (match == 0)
                 continue;
             if (written.empty()) {
+                previous = ReadAll(path);
+                old = &previous;
                 CCorvaneDoc back;
-                EXPECT_TRUE(large_report::Load(now, large_report::kMostRecords, back));
+                EXPECT_TRUE(large_report::Load(previous, large_report::kMostRecords, back));
             } else {
-                EXPECT_NE(std::find(written.begin(), written.end(), now), written.end())
-                    << "the file is neither the previous one nor a complete new one";
+                ASSERT_GT(match, 0) << "the file is neither the previous one nor a complete new one";
+                old = candidates[static_cast<size_t>(match)];
             }
-            previous = std::move(now);
         }
         // The next save after the last kill succeeds and leaves the report alone in the folder.
-        ASSERT_TRUE(doc.SaveReport(path, dialogs));
+        ASSERT_TRUE(save());
         EXPECT_EQ(Entries(dir), std::vector<std::string>{kName});
         previous = ReadAll(path);
     }
