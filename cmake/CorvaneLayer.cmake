@@ -77,12 +77,9 @@ function(corvane_test name)
   target_compile_definitions(test_${name} PRIVATE
     CORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  # The environment is one list-valued property: its separators must survive the discovery step.
-  set(env TZ=UTC LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen ${T_ENV})
-  list(JOIN env "\\;" env)
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}"
+    PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;${T_ENV}"
                TIMEOUT ${T_TIMEOUT}
                LABELS test_${name})
 endfunction()
