@@ -57,11 +57,11 @@ function(corvane_layer name)
   endif()
 endfunction()
 
-# corvane_test(<name> [DIR <folder>] LIBS <targets...> [ENV <k=v...>] [TIMEOUT <seconds>])
+# corvane_test(<name> [DIR <folder>] LIBS <targets...> [TIMEOUT <seconds>])
 # One GoogleTest executable per test folder, each test registered with CTest (120 s each unless
 # TIMEOUT says otherwise).
 function(corvane_test name)
-  cmake_parse_arguments(T "" "DIR;TIMEOUT" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;TIMEOUT" "LIBS" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${name})
   endif()
@@ -77,9 +77,11 @@ function(corvane_test name)
   target_compile_definitions(test_${name} PRIVATE
     CORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # No list-valued properties here: the discovery step splits them and the test then gets
+  # none of its properties. The environment (TZ, LC_ALL, QT_QPA_PLATFORM) comes from
+  # scripts/test.sh.
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;${T_ENV}"
-               TIMEOUT ${T_TIMEOUT}
+    PROPERTIES TIMEOUT ${T_TIMEOUT}
                LABELS test_${name})
 endfunction()

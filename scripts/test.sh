@@ -27,7 +27,7 @@ if ! cmake --build "$build" -- -j"$(nproc)" >"$build/build.log" 2>&1; then
   exit 1
 fi
 
-export QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM=offscreen TZ=UTC LC_ALL=C.UTF-8
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp}"
