@@ -8,6 +8,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+// gcc 12 with -fsanitize=thread reports the engaged value of an empty std::optional<time_point>
+// as "maybe uninitialized" in Run(); every read below is behind a has-value check.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace
 {
 
