@@ -71,7 +71,9 @@ public:
     unsigned portNumber = 0;
     int lastError = 1;           // -1 none; else a connection error code or errno
     unsigned readTimeoutMs = 0;  // constant part of the read time-out; owners set it
-    uint8_t portState = kClosed; // 0 closed, 2 open, 0x40 open failed; bit 0x04 while busy
+    // Atomic: a connection opens or closes the port from its caller's thread while its worker
+    // may still be leaving an interrupted exchange.
+    std::atomic<uint8_t> portState{kClosed}; // 0 closed, 2 open, 0x40 open failed; 0x04 busy
     int settingsError = 1;       // -1 accepted, 1 not set, 3 to 6 invalid argument
     // Line settings last translated by ApplySettings.
     uint32_t baudRate = 0;
