@@ -136,8 +136,8 @@ private:
 TEST(DateTimeText, GermanLocaleNames)
 {
     TimeLocale locale("de_DE.UTF-8");
-    if (!locale.Active())
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    // scripts/deps.sh generates this locale.
+    ASSERT_TRUE(locale.Active()) << "locale de_DE.UTF-8 is not installed";
     EXPECT_EQ(TimeText(At(2024, 3, 5, 13, 5, 7, 5)), u"13:05:07.5");
     EXPECT_EQ(LongDateText(At(2024, 3, 5)), u"Dienstag, 5 M\u00e4rz 2024");
     EXPECT_EQ(DateText(At(2024, 3, 5)), u"05/03/2024"); // fixed pattern in every locale
@@ -146,8 +146,8 @@ TEST(DateTimeText, GermanLocaleNames)
 TEST(DateTimeText, UsEnglishLocaleTime)
 {
     TimeLocale locale("en_US.UTF-8");
-    if (!locale.Active())
-        GTEST_SKIP() << "locale en_US.UTF-8 is not installed";
+    // scripts/deps.sh generates this locale.
+    ASSERT_TRUE(locale.Active()) << "locale en_US.UTF-8 is not installed";
     EXPECT_EQ(TimeText(At(2024, 3, 5, 13, 5, 7, 5)), u"01:05:07 PM.5");
     EXPECT_EQ(LongDateText(At(2024, 3, 5)), u"Tuesday, 5 March 2024");
 }

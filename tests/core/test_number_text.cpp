@@ -179,8 +179,8 @@ TEST(NumberFormat, UnknownLocaleFails)
 TEST(NumberFormat, LoadsAGermanLocale)
 {
     const locale_t probe = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (!probe)
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    // scripts/deps.sh generates this locale.
+    ASSERT_NE(probe, static_cast<locale_t>(nullptr)) << "de_DE.UTF-8 is not installed";
     freelocale(probe);
     bool ok = false;
     CNumberFormat f = LoadWith("de_DE.UTF-8", ok);

@@ -4,7 +4,7 @@
 # with the keyboard and saved with Ctrl+S, and a comment typed into a cell in place.
 # Checks read the layout trace and the saved files, never pixels.
 #
-# Usage: report_window.sh BUILD_DIR [LOCALE]   (exit 77: the locale is not installed)
+# Usage: report_window.sh BUILD_DIR [LOCALE]   (scripts/deps.sh generates the locales)
 set -euo pipefail
 build="$1"
 want_locale="${2:-}"
@@ -13,8 +13,8 @@ sim="$build/src/corvane-sim"
 app="$build/src/corvane"
 
 if [ -n "$want_locale" ] && ! locale -a 2>/dev/null | grep -qi "^${want_locale%%.*}\.utf-\?8$"; then
-  echo "locale $want_locale is not installed; skipped"
-  exit 77
+  echo "FAIL: locale $want_locale is not installed (scripts/deps.sh generates it)" >&2
+  exit 1
 fi
 
 work="$(mktemp -d)"
