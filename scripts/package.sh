@@ -2,15 +2,7 @@
 # Builds the Debian package corvane_<version>_<arch>.deb from the release tree that
 # scripts/run.sh uses (build/release) and prints its path. Extra arguments go to cpack.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh"
-
-build="$root/build/release"
-if [ ! -f "$build/build.ninja" ]; then
-  # The same configuration as scripts/run.sh, so both share one tree.
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF >/dev/null
-fi
+source "$(dirname "$0")/release-tree.sh"
 if ! cmake --build "$build" -- -j"$(nproc)" >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   exit 1

@@ -2,14 +2,7 @@
 # Builds Corvane and starts it with simulated meters, so it works without hardware.
 # Extra arguments go to corvane.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh"
-
-build="$root/build/release"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF >/dev/null
-fi
+source "$(dirname "$0")/release-tree.sh"
 if ! cmake --build "$build" --target corvane corvane-cli corvane-sim -- -j"$(nproc)" >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   exit 1
