@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -213,10 +214,14 @@ bool CReportWindow::InsideEngine() const
 
 void CReportWindow::SyncRunControls()
 {
+    const QString before = runControls_->Start()->text() + QString::number(runControls_->Stop()->isVisible());
     runControls_->Render(engine_->Buttons(), RunProgressOf(doc_->protocol, doc_->cycles, engine_->State()));
     const PageRect& strip = page_.layout.buttonStrip;
     runControls_->Place(strip, strip.x + 290,
                         QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), !strip.empty());
+    // A new engine state shows in the trace too (progress ticks alone do not rewrite it).
+    if (before != runControls_->Start()->text() + QString::number(runControls_->Stop()->isVisible()))
+        WriteLayoutTrace();
 }
 
 void CReportWindow::BuildContent()
@@ -786,7 +791,12 @@ void CReportWindow::WriteLayoutTrace() const
                               {"inner", Json(l.innerArea)},
                               {"box", Json(l.tableCollapseBox)}}},
         {"columns", columns},
-        {"buttons", QJsonArray{button(deleteSelected_), button(deleteAll_)}},
+        {"buttons", QJsonArray{button(deleteSelected_), button(deleteAll_), button(runControls_->Start()),
+                               button(runControls_->SingleCycle()), button(runControls_->Stop())}},
+        {"run", QJsonObject{{"active", engine_->State().runActive != 0},
+                            {"meterIndex", static_cast<qint64>(engine_->State().meterIndex)},
+                            {"commandProgress", runControls_->CommandBar()->value()},
+                            {"runProgress", runControls_->RunBar()->value()}}},
         {"vScroll",
          QJsonObject{{"visible", l.vScroll.visible}, {"range", l.vScroll.range}, {"page", l.vScroll.page}}},
         {"hScroll",
