@@ -101,6 +101,32 @@ select_meter() {
   wait_for trace_is "$1" "t['run']['meterIndex']" "$(( $2 - 1 ))"
 }
 
+# Answers the run's dialogs with Enter (typing $3 into the first) until the start button of
+# report $1 reads $2.
+answer_until_label() { # answer_until_label TITLE LABEL NAME
+  local name="$3"
+  for _ in $(seq 900); do
+    [ "$(start_label "$1")" = "$2" ] && return 0
+    local focused
+    focused="$(xdotool getwindowfocus getwindowname 2>/dev/null || true)"
+    case "$focused" in
+      Corvane*|"") ;;
+      *)
+        if [ -n "$name" ]; then
+          sleep 0.3
+          xdotool key ctrl+a
+          xdotool type --delay 20 "$name"
+          name=""
+        fi
+        xdotool key Return
+        sleep 0.3
+        ;;
+    esac
+    sleep 0.1
+  done
+  fail "the start button never read $2"
+}
+
 # Answers every dialog of the run with Enter until the run has ended; the first dialog (the
 # first prompt, which asks the record ID) gets $2 typed first.
 answer_run() { # answer_run TITLE NAME
