@@ -24,8 +24,10 @@
 #include "runtime/Messages.h"
 #include "view/QtDialogs.h"
 #include "view/ReportEngineHost.h"
+#include "view/RunControls.h"
 #include "view/Trace.h"
 #include "view/model/CommandEnabling.h"
+#include "view/model/RunProgress.h"
 
 namespace
 {
@@ -90,12 +92,16 @@ CReportWindow::CReportWindow(std::unique_ptr<CCorvaneDoc> doc, const ReportServi
     locale_.LoadFromLocale();
 
     dialogs_ = std::make_unique<QtDialogs>(this);
+    // A typed record shows at once: the table is read again directly, not through a message
+    // that would wait for the manual-entry dialog to close.
+    dialogs_->SetReport(doc_.get(), services.windows, services.board, [this] { ReportChanged(); });
     host_ = std::make_unique<ReportEngineHost>(*services.loop, *services.windows, *services.board, *this);
     engine_ = std::make_unique<AcquisitionEngine>(*doc_, *host_, *dialogs_);
     rules_ = std::make_unique<EngineStandardRules>(*doc_, engine_->State(), *dialogs_);
     engine_->SetRules(rules_.get());
     commands_ = std::make_unique<ViewCommands>(*engine_);
     host_->Attach(*engine_);
+    host_->SetAfterCall([this] { SyncRunControls(); });
 
     rowsBar_ = new QScrollBar(Qt::Vertical, viewport());
     rowsBar_->setObjectName(QStringLiteral("ctl62026"));
@@ -124,6 +130,8 @@ CReportWindow::CReportWindow(std::unique_ptr<CCorvaneDoc> doc, const ReportServi
     deleteAll_->setObjectName(QStringLiteral("ctl1077"));
     deleteAll_->setFocusPolicy(Qt::NoFocus);
     connect(deleteAll_, &QPushButton::clicked, this, &CReportWindow::DeleteAll);
+
+    runControls_ = new RunControls(viewport(), [this](int id) { EngineCommand(id); });
 
     editBox_ = new QLineEdit(viewport());
     editBox_->setObjectName(QStringLiteral("viewEditBox"));
@@ -167,9 +175,12 @@ QPoint CReportWindow::PagePoint(const QPoint& p) const
 
 void CReportWindow::FirstShow(bool indicesRebuilt)
 {
+    if (firstShown_)
+        return;
+    firstShown_ = true;
     const QSize client = viewport()->size();
     pageSize_ = pageSize_.expandedTo(client);
-    engine_->OnFirstShow();
+    host_->Call([this] { engine_->OnFirstShow(); });
     if (indicesRebuilt && !doc_->fileCheckFailed)
         host_->PostToView(Message(ReportViewMsg::WM_VIEW_LOAD_ERROR));
     table_.Refresh(doc_->store);
@@ -183,6 +194,29 @@ void CReportWindow::ReportChanged()
     table_.Refresh(doc_->store);
     table_.ClampFirstVisibleRow(page_.layout.VisibleRowCapacity());
     RenderPage();
+}
+
+void CReportWindow::EngineCommand(int id)
+{
+    host_->Call([this, id] { engine_->OnCommand(id); });
+}
+
+void CReportWindow::RunEngineCall(const std::function<void()>& call)
+{
+    host_->Call(call);
+}
+
+bool CReportWindow::InsideEngine() const
+{
+    return host_->InsideEngine();
+}
+
+void CReportWindow::SyncRunControls()
+{
+    runControls_->Render(engine_->Buttons(), RunProgressOf(doc_->protocol, doc_->cycles, engine_->State()));
+    const PageRect& strip = page_.layout.buttonStrip;
+    runControls_->Place(strip, strip.x + 290,
+                        QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), !strip.empty());
 }
 
 void CReportWindow::BuildContent()
@@ -305,6 +339,7 @@ void CReportWindow::PlaceChildren()
     const TableCommands enabled = EnabledTableCommands(in);
     deleteSelected_->setEnabled(enabled.deleteSelected);
     deleteAll_->setEnabled(enabled.deleteAll);
+    SyncRunControls();
 
     if (editBox_->isVisible() || table_.Editing())
         ShowEditor();
@@ -685,6 +720,11 @@ bool CReportWindow::QueryClose()
 
 void CReportWindow::closeEvent(QCloseEvent* event)
 {
+    // Never under the engine's feet: a window closes once its prompt or question has returned.
+    if (InsideEngine()) {
+        event->ignore();
+        return;
+    }
     if (QueryClose())
         event->accept();
     else

@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 
 #include "core/NumberFormat.h"
@@ -21,6 +22,7 @@ class QPushButton;
 class QScrollBar;
 class QtDialogs;
 class ReportEngineHost;
+class RunControls;
 class UiLoop;
 class ViewCommands;
 class WindowRegistry;
@@ -72,6 +74,18 @@ public:
     // Called by the engine's host: the report changed under the page.
     void ReportChanged();
 
+    // A button's command (1078 start, 1079 stop, 1179 single cycle) through the engine.
+    void EngineCommand(int id);
+    // Runs a call into the engine (a menu command) so that messages arriving during its modals
+    // wait for it; the buttons are drawn again afterwards.
+    void RunEngineCall(const std::function<void()>& call);
+    // Whether the engine is inside a call now (a prompt or question is open).
+    bool InsideEngine() const;
+    // Draws the run's buttons and progress bars from the engine, without redrawing the page.
+    void SyncRunControls();
+    RunControls& Run() const { return *runControls_; }
+    QtDialogs& UserDialogs() const { return *dialogs_; }
+
 signals:
     void saved(const QString& path);
     void titleChanged();
@@ -121,4 +135,6 @@ private:
     QLineEdit* editBox_ = nullptr;
     QPushButton* deleteSelected_ = nullptr;
     QPushButton* deleteAll_ = nullptr;
+    RunControls* runControls_ = nullptr;
+    bool firstShown_ = false;
 };
