@@ -35,7 +35,8 @@ void DrawAxes(QPainter& p, const GraphScene& s)
     p.drawPolygon(QPolygon({QPoint(ax, w.y - 10), QPoint(ax - 3, w.y - 4), QPoint(ax + 3, w.y - 4)}));
     // Horizontal axis with its arrowhead at the right end.
     p.drawLine(ax, ay, w.right() + 10, ay);
-    p.drawPolygon(QPolygon({QPoint(w.right() + 10, ay), QPoint(w.right() + 4, ay - 3), QPoint(w.right() + 4, ay + 3)}));
+    p.drawPolygon(
+        QPolygon({QPoint(w.right() + 10, ay), QPoint(w.right() + 4, ay - 3), QPoint(w.right() + 4, ay + 3)}));
     p.setBrush(Qt::NoBrush);
 }
 
@@ -48,7 +49,8 @@ void DrawPlot(QPainter& p, const GraphScene& s)
         QPolygon line(static_cast<int>(s.line.size()));
         for (size_t i = 0; i < s.line.size(); ++i)
             line.setPoint(static_cast<int>(i), s.line[i].px, s.line[i].py);
-        p.setPen(QPen(C(s.plot), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        // Square caps: the last point gets its pixel too.
+        p.setPen(QPen(C(s.plot), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         if (line.size() == 1)
             p.drawPoint(line.point(0));
         else
@@ -88,7 +90,8 @@ void DrawScale(QPainter& p, const GraphScene& s)
         const int x = s.pointerTipX;
         const int y = s.pointerTipY;
         const int size = s.pointerSize;
-        p.drawPolygon(QPolygon({QPoint(x, y), QPoint(x + size, y - size / 2), QPoint(x + size, y + size / 2)}));
+        p.drawPolygon(
+            QPolygon({QPoint(x, y), QPoint(x + size, y - size / 2), QPoint(x + size, y + size / 2)}));
     }
 }
 
@@ -123,7 +126,8 @@ void drawGraph(QPainter& p, const GraphScene& s, const QRect& target)
     } else {
         // Paper: the whole box scaled onto the target.
         p.translate(target.topLeft());
-        p.scale(static_cast<qreal>(target.width()) / box.width(), static_cast<qreal>(target.height()) / box.height());
+        p.scale(static_cast<qreal>(target.width()) / box.width(),
+                static_cast<qreal>(target.height()) / box.height());
         p.translate(-box.topLeft());
     }
     p.fillRect(box, Qt::white);

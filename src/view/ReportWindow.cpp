@@ -713,8 +713,8 @@ void CReportWindow::OpenGraphPopup(const QPoint& globalPos)
     add(QStringLiteral("&Graph Settings..."), "cmd32817", false);
     add(QStringLiteral("&Full Statistics..."), "cmd32818", false);
     QAction* copy = add(QStringLiteral("&Copy Graph"), "cmd32819", true);
-    if (menu.exec(globalPos) == copy)
-        CopyGraph();
+    connect(copy, &QAction::triggered, this, &CReportWindow::CopyGraph);
+    menu.exec(globalPos);
 }
 
 void CReportWindow::CopyGraph()
