@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/CliOptions.h"
+#include "cli/GridColoursOption.h"
 #include "cli/ReportCommands.h"
 #include "cli/Utf8Text.h"
 #include "core/TableColumn.h"
@@ -46,6 +47,8 @@ const char* const kUsage =
     "  --notation N         engineering (default), scientific or fixed\n"
     "  --exponent E         exponent of the fixed notation, -15 .. 15 (default -4)\n"
     "  --digits D           digits after the decimal point, 0 .. 9 (default 4)\n"
+    "  --grid-colours LOW,HIGH   colours of the grid map's lowest and highest values: Black,\n"
+    "                       White, Red, Yellow, Green or Blue (default White,Black)\n"
     "  --author TEXT, --note TEXT\n"
     "\n"
     "Prints one line: OUT.rpx<TAB><entries> entries<TAB><cycles> cycles.\n"
@@ -257,7 +260,7 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
         {"constant", 0, true},   {"container", 0, true},  {"depth", 0, true},
         {"depth-stop", 0, false}, {"grid", 0, true},      {"notation", 0, true},
         {"exponent", 0, true},   {"digits", 0, true},     {"author", 0, true},
-        {"note", 0, true},
+        {"note", 0, true},       {"grid-colours", 0, true},
     };
     if (!options.Parse(args, specs, error))
         return UsageError(kCommand, error, err);
@@ -422,6 +425,11 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     if (!PositionChecks(w, err))
         return 1;
+
+    if (const auto text = options.Value("grid-colours")) {
+        if (!ParseGridColours(*text, w.gridLowestColour, w.gridHighestColour))
+            return UsageError(kCommand, "--grid-colours takes LOW,HIGH: Black, White, Red, Yellow, Green or Blue", err);
+    }
 
     // Number format page.
     std::string notation;
