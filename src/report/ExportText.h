@@ -29,8 +29,7 @@ std::u16string ExportCellText(const CMeasurement& m, int64_t column, const Table
 std::u16string PaddedExportTitle(const std::u16string& title);
 
 // The padded titles of the columns, in order.
-std::vector<std::u16string> ExportTitles(const std::vector<int64_t>& columns,
-                                         const TableFormat& format);
+std::vector<std::u16string> ExportTitles(const std::vector<int64_t>& columns, const TableFormat& format);
 
 // Header line: padded titles joined by TAB, no TAB after the last and no line end.
 std::u16string ExportHeaderLine(const std::vector<std::u16string>& paddedTitles);
@@ -41,15 +40,13 @@ std::u16string ExportRowLine(const std::vector<std::u16string>& cells,
                              const std::vector<std::u16string>& paddedTitles);
 
 // The cells of one measurement in the given columns.
-std::vector<std::u16string> ExportRowCells(const CMeasurement& m,
-                                           const std::vector<int64_t>& columns,
+std::vector<std::u16string> ExportRowCells(const CMeasurement& m, const std::vector<int64_t>& columns,
                                            const TableFormat& format, DecimalChoice choice);
 
 // The whole text of an export file: the header line, then one row line per measurement, each
 // followed by "\r\n".
-std::u16string ExportFileText(const std::vector<CMeasurement>& rows,
-                              const std::vector<int64_t>& columns, const TableFormat& format,
-                              DecimalChoice choice);
+std::u16string ExportFileText(const std::vector<CMeasurement>& rows, const std::vector<int64_t>& columns,
+                              const TableFormat& format, DecimalChoice choice);
 
 // The clipboard text of a copy: the header line and "\n", then the row line and "\n" of every
 // row whose measurement is selected, in the given (display) order. With nothing selected the
@@ -57,6 +54,13 @@ std::u16string ExportFileText(const std::vector<CMeasurement>& rows,
 std::u16string ClipboardText(const std::vector<CMeasurement>& displayRows,
                              const std::vector<int64_t>& columns, const TableFormat& format,
                              DecimalChoice choice);
+
+// The same cells for spreadsheets, UTF-8 and unpadded. Csv: comma-separated, CR LF, a cell
+// quoted when it holds a comma, quote or line break (RFC 4180). Tsv: TAB-separated, LF, a TAB,
+// CR or LF inside a cell becomes a blank. The titles carry the unit as the table's do.
+enum class DelimitedFormat { Tsv, Csv };
+std::string DelimitedText(const std::vector<CMeasurement>& rows, const std::vector<int64_t>& columns,
+                          const TableFormat& format, DecimalChoice choice, DelimitedFormat kind);
 
 // Texts of the export command.
 inline constexpr const char16_t* kExportProgressTitle = u"CREATING FILE";
