@@ -158,13 +158,16 @@ std::vector<std::u16string> ExportRowCells(const CMeasurement& m, const std::vec
 }
 
 std::u16string ExportFileText(const std::vector<CMeasurement>& rows, const std::vector<int64_t>& columns,
-                              const TableFormat& format, DecimalChoice choice)
+                              const TableFormat& format, DecimalChoice choice, const ExportProgress& progress)
 {
     const std::vector<std::u16string> titles = ExportTitles(columns, format);
     std::u16string text = ExportHeaderLine(titles) + u"\r\n";
+    size_t written = 0;
     for (const CMeasurement& m : rows) {
         text += ExportRowLine(ExportRowCells(m, columns, format, choice), titles);
         text += u"\r\n";
+        if (progress && ++written % kExportProgressStep == 0)
+            progress(written);
     }
     return text;
 }
@@ -202,13 +205,15 @@ std::u16string ExportSavedText(const std::u16string& path, uint64_t sizeInBytes)
 }
 
 std::string DelimitedText(const std::vector<CMeasurement>& rows, const std::vector<int64_t>& columns,
-                          const TableFormat& format, DecimalChoice choice, DelimitedFormat kind)
+                          const TableFormat& format, DecimalChoice choice, DelimitedFormat kind,
+                          const ExportProgress& progress)
 {
     const bool csv = kind == DelimitedFormat::Csv;
     const char separator = csv ? ',' : '\t';
     const char* lineEnd = csv ? "\r\n" : "\n";
     auto cell = [csv](const std::u16string& c) { return csv ? CsvCell(c) : TsvCell(c); };
     std::string text;
+    size_t written = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
             text += separator;
@@ -223,6 +228,8 @@ std::string DelimitedText(const std::vector<CMeasurement>& rows, const std::vect
             text += cell(cells[i]);
         }
         text += lineEnd;
+        if (progress && ++written % kExportProgressStep == 0)
+            progress(written);
     }
     return text;
 }

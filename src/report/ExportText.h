@@ -3,6 +3,7 @@
 // text share them. Columns are the table's visible columns in table order; cells use the
 // export forms (nothing shortened) with the chosen decimal separator.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,15 @@ std::u16string ExportRowLine(const std::vector<std::u16string>& cells,
 std::vector<std::u16string> ExportRowCells(const CMeasurement& m, const std::vector<int64_t>& columns,
                                            const TableFormat& format, DecimalChoice choice);
 
+// Told the number of rows written so far, now and then during a long export.
+using ExportProgress = std::function<void(size_t rowsWritten)>;
+inline constexpr size_t kExportProgressStep = 256;
+
 // The whole text of an export file: the header line, then one row line per measurement, each
 // followed by "\r\n".
 std::u16string ExportFileText(const std::vector<CMeasurement>& rows, const std::vector<int64_t>& columns,
-                              const TableFormat& format, DecimalChoice choice);
+                              const TableFormat& format, DecimalChoice choice,
+                              const ExportProgress& progress = {});
 
 // The clipboard text of a copy: the header line and "\n", then the row line and "\n" of every
 // row whose measurement is selected, in the given (display) order. With nothing selected the
@@ -60,7 +66,8 @@ std::u16string ClipboardText(const std::vector<CMeasurement>& displayRows,
 // CR or LF inside a cell becomes a blank. The titles carry the unit as the table's do.
 enum class DelimitedFormat { Tsv, Csv };
 std::string DelimitedText(const std::vector<CMeasurement>& rows, const std::vector<int64_t>& columns,
-                          const TableFormat& format, DecimalChoice choice, DelimitedFormat kind);
+                          const TableFormat& format, DecimalChoice choice, DelimitedFormat kind,
+                          const ExportProgress& progress = {});
 
 // Texts of the export command.
 inline constexpr const char16_t* kExportProgressTitle = u"CREATING FILE";
