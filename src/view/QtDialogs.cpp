@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "view/InfoDialogs.h"
 #include "view/Trace.h"
 
 namespace
@@ -180,10 +181,9 @@ bool QtDialogs::EditPositionSettings(PositionSettingsRequest&, DialogOwner)
     return false;
 }
 
-bool QtDialogs::EditRecordPosition(RecordPositionRequest&, DialogOwner)
+bool QtDialogs::EditRecordPosition(RecordPositionRequest& request, DialogOwner)
 {
-    NotBuilt("EditRecordPosition");
-    return false;
+    return EditRecordPositionDialog(window_, request);
 }
 
 bool QtDialogs::EditNumberFormat(NumberFormatRequest&, DialogOwner)

@@ -20,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 class QtDialogs;
+class ReportOutput;
 class ReportEngineHost;
 class UiLoop;
 class ViewCommands;
@@ -64,6 +65,10 @@ public:
     void DeleteSelected();
     void DeleteAll();
     void DeleteKey();
+    // Copies the selected rows, then deletes them as Delete Selected does.
+    void CutSelected();
+    // Exports, clipboard, printing, statistics and details of this window.
+    ReportOutput& Output() { return *output_; }
 
     // Lays out and paints the page again now.
     void RenderPage();
@@ -106,6 +111,7 @@ private:
     std::unique_ptr<AcquisitionEngine> engine_;
     std::unique_ptr<EngineStandardRules> rules_;
     std::unique_ptr<ViewCommands> commands_;
+    std::unique_ptr<ReportOutput> output_;
 
     TableState table_;
     QtTextMetrics metrics_;
