@@ -9,7 +9,7 @@
 #include "cli/CliOptions.h"
 #include "cli/GridColoursOption.h"
 #include "cli/ReportCommands.h"
-#include "cli/Utf8Text.h"
+#include "core/Utf8Text.h"
 #include "core/TableColumn.h"
 #include "core/Vocabulary.h"
 #include "report/CorvaneDoc.h"

@@ -27,6 +27,7 @@
 #include "view/QtDialogs.h"
 #include "view/ReportEngineHost.h"
 #include "view/RunControls.h"
+#include "view/ReportOutput.h"
 #include "view/Trace.h"
 #include "view/model/CommandEnabling.h"
 #include "view/model/RunProgress.h"
@@ -102,6 +103,7 @@ CReportWindow::CReportWindow(std::unique_ptr<CCorvaneDoc> doc, const ReportServi
     rules_ = std::make_unique<EngineStandardRules>(*doc_, engine_->State(), *dialogs_);
     engine_->SetRules(rules_.get());
     commands_ = std::make_unique<ViewCommands>(*engine_);
+    output_ = std::make_unique<ReportOutput>(*this);
     host_->Attach(*engine_);
     host_->SetAfterCall([this] { SyncRunControls(); });
 
@@ -157,6 +159,7 @@ CReportWindow::~CReportWindow()
     // The host lets go first (timers, window, meter), then the engine, its rules and dialogs.
     host_->Detach();
     engine_->OnDestroy();
+    output_.reset();
     commands_.reset();
     engine_->SetRules(nullptr);
     rules_.reset();
@@ -717,19 +720,33 @@ void CReportWindow::OpenTablePopup(const QPoint& globalPos)
         action->setEnabled(on);
         return action;
     };
-    // Statistics, copy, cut, details and repeats come with their own features.
-    add(QStringLiteral("Selection &Statistics..."), "cmd32804", false);
-    add(QStringLiteral("&Copy Selected"), "cmd32802", false);
-    add(QStringLiteral("C&ut Selected"), "cmd32813", false);
+    // Repeats come with their own feature.
+    QAction* fullStatistics = add(QStringLiteral("&Full Statistics..."), "cmd32800", true);
+    QAction* statistics = add(QStringLiteral("Selection &Statistics..."), "cmd32804", enabled.selectionStatistics);
+    QAction* copy = add(QStringLiteral("&Copy Selected"), "cmd32802", enabled.copySelected);
+    copy->setShortcut(QKeySequence::Copy);
+    QAction* cut = add(QStringLiteral("C&ut Selected"), "cmd32813", enabled.cutSelected);
+    cut->setShortcut(QKeySequence::Cut);
     menu.addSeparator();
-    add(QStringLiteral("&More Info..."), "cmd32801", false);
+    QAction* info = add(QStringLiteral("&More Info..."), "cmd32801", enabled.moreInfo);
     QAction* position = add(QStringLiteral("Edit &Position..."), "cmd32812", enabled.editPosition);
     menu.addSeparator();
     add(QStringLiteral("Manage Repeated Measures For Pointed Group"), "menuPointedGroup", false);
     add(QStringLiteral("Manage Repeated Measures For All Selected Groups"), "menuSelectedGroups", false);
-    if (menu.exec(globalPos) == position) {
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen == position) {
         commands_->EditPosition(table_.cursor);
         RenderPage();
+    } else if (chosen == fullStatistics) {
+        output_->FullStatistics();
+    } else if (chosen == statistics) {
+        output_->SelectionStatistics();
+    } else if (chosen == copy) {
+        output_->Copy();
+    } else if (chosen == cut) {
+        output_->Cut();
+    } else if (chosen == info) {
+        output_->MoreInfo();
     }
 }
 
@@ -794,6 +811,11 @@ void CReportWindow::DeleteAll()
 void CReportWindow::DeleteKey()
 {
     AfterDelete(commands_->DeleteKey(table_.cursor));
+}
+
+void CReportWindow::CutSelected()
+{
+    AfterDelete(commands_->CutSelected(table_.cursor, [this] { output_->CopyRecords(); }));
 }
 
 bool CReportWindow::SaveTo(const QString& path)

@@ -25,6 +25,7 @@ class QPushButton;
 class QScrollBar;
 class QTimer;
 class QtDialogs;
+class ReportOutput;
 class ReportEngineHost;
 class RunControls;
 class UiLoop;
@@ -70,6 +71,10 @@ public:
     void DeleteSelected();
     void DeleteAll();
     void DeleteKey();
+    // Copies the selected rows, then deletes them as Delete Selected does.
+    void CutSelected();
+    // Exports, clipboard, printing, statistics and details of this window.
+    ReportOutput& Output() { return *output_; }
 
     // Lays out and paints the page again now.
     void RenderPage();
@@ -133,6 +138,7 @@ private:
     std::unique_ptr<AcquisitionEngine> engine_;
     std::unique_ptr<EngineStandardRules> rules_;
     std::unique_ptr<ViewCommands> commands_;
+    std::unique_ptr<ReportOutput> output_;
 
     TableState table_;
     QtTextMetrics metrics_;
