@@ -144,6 +144,8 @@ int64_t MeterHost::OnMainFrameMessage(Message& message)
         return 0;
     case MainFrameMsg::WM_SHOW_METER_WINDOW:
         OnShowMeterWindow(message);
+        if (observer_.mainFrameMessage)
+            observer_.mainFrameMessage(message);
         return 0;
     case MainFrameMsg::WM_CONFIG_RESULT:
         if (observer_.mainFrameMessage)
