@@ -9,6 +9,7 @@
 #include "view/ManualEntryDlg.h"
 #include "view/ProgressWnd.h"
 #include "view/PromptDialogs.h"
+#include "view/InfoDialogs.h"
 #include "view/Trace.h"
 
 namespace
@@ -190,10 +191,9 @@ bool QtDialogs::EditPositionSettings(PositionSettingsRequest&, DialogOwner)
     return false;
 }
 
-bool QtDialogs::EditRecordPosition(RecordPositionRequest&, DialogOwner)
+bool QtDialogs::EditRecordPosition(RecordPositionRequest& request, DialogOwner)
 {
-    NotBuilt("EditRecordPosition");
-    return false;
+    return EditRecordPositionDialog(window_, request);
 }
 
 bool QtDialogs::EditNumberFormat(NumberFormatRequest&, DialogOwner)
