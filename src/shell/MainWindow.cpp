@@ -28,6 +28,7 @@
 #include "runtime/Messages.h"
 #include "shell/AboutDialog.h"
 #include "shell/HardwareStatus.h"
+#include "shell/HelpManual.h"
 #include "shell/MeterHardware.h"
 #include "shell/OutputCommands.h"
 #include "shell/QtUiLoop.h"
@@ -108,7 +109,8 @@ void CMainFrame::BuildMenus()
             report->SaveAs();
     });
     reportActions_ << closeAction << saveAction << saveAsAction;
-    AddFileOutputCommands(fileMenu_, [this] { return ActiveReport(); }, reportActions_);
+    AddFileOutputCommands(
+        fileMenu_, [this] { return ActiveReport(); }, reportActions_);
 
     recentSeparator_ = fileMenu_->addSeparator();
     recentMenu_ = fileMenu_->addMenu(QStringLiteral("Recent &Files"));
@@ -170,6 +172,9 @@ void CMainFrame::BuildMenus()
     BuildReportMenus();
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* topics = AddCommand(help, QStringLiteral("&Help Topics"), "cmd57667", QKeySequence(Qt::Key_F1));
+    connect(topics, &QAction::triggered, this, [] { OpenManual(); });
+    help->addSeparator();
     for (QAction* key : runActions_)
         help->addAction(key);
     help->addSeparator();
@@ -215,7 +220,8 @@ void CMainFrame::BuildReportMenus()
     runActions_[0]->setShortcut(QKeySequence(Qt::Key_F9));
     runActions_[1]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
     runActions_[2]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
-    AddReportOutputCommands(reportMenu_, [this] { return ActiveReport(); }, reportActions_);
+    AddReportOutputCommands(
+        reportMenu_, [this] { return ActiveReport(); }, reportActions_);
 
     viewMenu_ = menuBar()->addMenu(QStringLiteral("&View"));
     viewMenu_->setObjectName(QStringLiteral("viewMenu"));
