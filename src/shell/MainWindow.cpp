@@ -281,8 +281,23 @@ CReportWindow* CMainFrame::OpenReport(const QString& path)
     }
     auto doc = std::make_unique<CCorvaneDoc>();
     const QByteArray local = QFile::encodeName(absolute);
+    // Reading a report sets the program-wide physical quantity; a running measurement keeps its own.
+    const int64_t quantityBefore = physicalQuantity;
+    const QList<CReportWindow*> open = Reports();
+    const bool measuring = std::any_of(open.begin(), open.end(),
+                                       [](CReportWindow* r) { return r->Engine().State().runActive != 0; });
     const ReportReadResult result =
         LoadReport(std::string(local.constData(), static_cast<size_t>(local.size())), *doc);
+    if (measuring && physicalQuantity != quantityBefore) {
+        physicalQuantity = quantityBefore;
+        if (result.loaded()) {
+            ShowMessageBox(this,
+                           u"A measurement is running in another report. A report of the other physical "
+                           u"quantity can be opened once it has ended.",
+                           u"MEASUREMENT IN PROGRESS!", MB_ICONWARNING, MB_OK);
+            return nullptr;
+        }
+    }
     if (!result.loaded()) {
         // A truncated or unreadable file opens nothing; the user learns why.
         const QString why = result.status == ReportReadStatus::OpenFailed

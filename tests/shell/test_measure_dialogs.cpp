@@ -16,6 +16,11 @@
 
 #include <functional>
 
+#include "ReportFixture.h"
+#include "acquisition/AcquisitionEngine.h"
+#include "report/CorvaneDoc.h"
+#include "report/CorvaneDocGlobals.h"
+#include "runtime/ScriptedDialogs.h"
 #include "view/PromptDialogs.h"
 
 namespace
@@ -55,10 +60,14 @@ TEST(MeasureDialogs, PromptRelabelsOkAndAnswersRepeatOrNext)
         prompt.repeatEnabled = true;
         QString okSeen;
         WhenShown("BLANK MEASUREMENT:", [&](QWidget* dialog) {
-            dialog->findChild<QLineEdit*>("ctl1183")->setText("Core 7");
-            dialog->findChild<QCheckBox*>("ctl1192")->setChecked(c.tickRepeat);
-            okSeen = dialog->findChild<QPushButton*>("OK")->text();
-            dialog->findChild<QPushButton*>(c.cancel ? "Cancel" : "OK")->click();
+            // After the dialog has put its proposal into the edit again (20 ms after showing).
+            QTimer::singleShot(60, dialog, [&, dialog] {
+                EXPECT_EQ(dialog->findChild<QLineEdit*>("ctl1183")->selectedText(), "Core");
+                dialog->findChild<QLineEdit*>("ctl1183")->setText("Core 7");
+                dialog->findChild<QCheckBox*>("ctl1192")->setChecked(c.tickRepeat);
+                okSeen = dialog->findChild<QPushButton*>("OK")->text();
+                dialog->findChild<QPushButton*>(c.cancel ? "Cancel" : "OK")->click();
+            });
         });
         EXPECT_EQ(ShowPromptNextMeas(nullptr, prompt), c.result);
         EXPECT_EQ(prompt.result, c.result);
@@ -140,6 +149,48 @@ TEST(MeasureDialogs, NumberQuestionStaysOpenUntilTheValueFits)
     });
     EXPECT_DOUBLE_EQ(ShowNumberQuestion(nullptr, q), 7.5);
     EXPECT_EQ(refusal, "The value entered must be smaller than 10.000 ");
+}
+
+} // namespace
+
+namespace
+{
+
+struct QuantityFixture : report_fixture::WindowFixture {
+};
+
+// A report whose file says physical quantity 2 (time period).
+QString TimePeriodReport(const QString& path)
+{
+    const int64_t before = physicalQuantity;
+    CCorvaneDoc doc; // a new report starts as susceptibility
+    physicalQuantity = 2;
+    ScriptedDialogs dialogs;
+    EXPECT_TRUE(doc.SaveReport(path.toStdString(), dialogs));
+    physicalQuantity = before;
+    return path;
+}
+
+TEST_F(QuantityFixture, OpeningTheOtherQuantityDuringARunIsRefused)
+{
+    CReportWindow* running = frame->OpenReport(report_fixture::MakeValueReport(dir.filePath("a.rpx"), 2));
+    ASSERT_NE(running, nullptr);
+    ASSERT_EQ(physicalQuantity, 1);
+    const QString other = TimePeriodReport(dir.filePath("period.rpx"));
+
+    running->Engine().State().runActive = 1;
+    QString caption;
+    report_fixture::AnswerBox("OK", &caption);
+    EXPECT_EQ(frame->OpenReport(other), nullptr);
+    EXPECT_EQ(caption, "MEASUREMENT IN PROGRESS!");
+    EXPECT_EQ(physicalQuantity, 1) << "the running measurement keeps its quantity";
+    EXPECT_EQ(frame->Reports().size(), 1);
+
+    // Once the run has ended the report opens and sets the quantity.
+    running->Engine().State().runActive = 0;
+    EXPECT_NE(frame->OpenReport(other), nullptr);
+    EXPECT_EQ(physicalQuantity, 2);
+    physicalQuantity = 1;
 }
 
 } // namespace
