@@ -347,13 +347,9 @@ void CReportWindow::paintEvent(QPaintEvent*)
     painter.drawImage(QPoint(-horizontalScrollBar()->value(), -verticalScrollBar()->value()), image_);
     PageRect band;
     if (graphMouse_.Band(band)) {
-        QPalette palette;
-        palette.setColor(QPalette::Light, Qt::white);
-        palette.setColor(QPalette::Dark, QColor(128, 128, 128));
-        palette.setColor(QPalette::Mid, QColor(160, 160, 160));
         const QRect r = QRect(band.x, band.y, band.w, band.h)
                             .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-        qDrawShadeRect(&painter, r, palette, true, 1);
+        qDrawShadeRect(&painter, r, SunkenEdgePalette(), true, 1);
     }
 }
 
@@ -917,17 +913,19 @@ QJsonObject CReportWindow::GraphTrace() const
     // Where each plotted point or cell lies on the page (visible or not), with its record.
     QJsonArray points;
     for (size_t i = 0; i < g.line.size() && i < 1000; ++i)
-        points.append(QJsonObject{{"x", g.window.x + g.line[i].px - g.panX}, {"y", g.window.y + g.line[i].py - g.panY}});
+        points.append(QJsonObject{{"x", g.window.x + g.line[i].px - g.panX},
+                                  {"y", g.window.y + g.line[i].py - g.panY}});
     graph.insert("points", points);
     QJsonArray cells;
     for (size_t i = 0; i < g.cells.size() && i < 1000; ++i) {
         const struct3DGraph& c = g.cells[i];
         const Rgb& colour = g.cellColours[i];
-        cells.append(QJsonObject{{"id", c.index},
-                                 {"step", c.colourStep},
-                                 {"rect", Json(PageRect{g.window.x + c.left - g.panX, g.window.y + c.top - g.panY,
-                                                        c.right - c.left, c.bottom - c.top})},
-                                 {"rgb", QJsonArray{colour.r, colour.g, colour.b}}});
+        cells.append(
+            QJsonObject{{"id", c.index},
+                        {"step", c.colourStep},
+                        {"rect", Json(PageRect{g.window.x + c.left - g.panX, g.window.y + c.top - g.panY,
+                                               c.right - c.left, c.bottom - c.top})},
+                        {"rgb", QJsonArray{colour.r, colour.g, colour.b}}});
     }
     graph.insert("cells", cells);
     QJsonArray texts;

@@ -31,15 +31,7 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" CORVANE_TRACE_DIR="$work
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-
-fail() { echo "FAIL: $*" >&2; [ -f "$work/app.log" ] && cat "$work/app.log" >&2; exit 1; }
-wait_for() {
-  for _ in $(seq 200); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for: $*"
-}
+source "$(dirname "$0")/lib.sh"
 
 # Readings from the simulated meter: `measure REPORT SIGNAL`.
 measure() {
@@ -51,15 +43,6 @@ measure() {
   rm -rf "$work/ports"
 }
 
-trace() { # trace TITLE PYTHON-EXPRESSION over `t` (and `g`, its graph)
-  python3 - "$work/trace/layout-$1.json" "$2" <<'PY'
-import json, sys
-t = json.load(open(sys.argv[1]))
-g = t['graph']
-print(eval(sys.argv[2]))
-PY
-}
-trace_is() { [ "$(trace "$1" "$2")" = "$3" ]; }
 # Screen position of a page point: `screen TITLE X Y`.
 screen() { trace "$1" "'%d %d' % (t['pageOrigin']['x'] + $2, t['pageOrigin']['y'] + $3)"; }
 # The colour of one screen pixel as RRGGBB.

@@ -2,7 +2,7 @@
 // the rubber band and the double click, Copy Graph once and twice, and the pixel cap's message.
 #include <gtest/gtest.h>
 
-#include "TestApp.h"
+#include "ReportWindowFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,14 +11,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include "report/CorvaneDoc.h"
 #include "runtime/ScriptedDialogs.h"
-#include "shell/MainWindow.h"
-#include "shell/MeterHardware.h"
 #include "view/ReportWindow.h"
 #include "view/model/GridMap.h"
 
@@ -60,34 +56,7 @@ QString MakeReport(const QString& path, int64_t kind, const std::vector<Reading>
     return path;
 }
 
-struct GraphWindow : ::testing::Test {
-    QTemporaryDir dir;
-    QTemporaryDir settings;
-    std::unique_ptr<MeterHardware> hardware;
-    std::unique_ptr<CMainFrame> frame;
-
-    void SetUp() override
-    {
-        App();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-        MeterHardware::Options options;
-        options.portDir = dir.filePath("ports").toStdString();
-        options.searchUsb = false;
-        hardware = std::make_unique<MeterHardware>(options);
-        frame = std::make_unique<CMainFrame>();
-        frame->resize(1400, 1000);
-        frame->show();
-        frame->AttachHardware(hardware.get());
-    }
-    void TearDown() override
-    {
-        for (CReportWindow* report : frame->Reports())
-            report->Doc().SetModified(false);
-        frame->CloseAllReports();
-        frame.reset();
-        hardware.reset();
-    }
-};
+using GraphWindow = ReportWindowFixture;
 
 // A mouse event at a page point.
 void Mouse(CReportWindow* w, QEvent::Type type, QPoint page, Qt::MouseButton button,
