@@ -26,8 +26,11 @@
 #include "runtime/Messages.h"
 #include "view/QtDialogs.h"
 #include "view/ReportEngineHost.h"
+#include "view/RunControls.h"
+#include "view/ReportOutput.h"
 #include "view/Trace.h"
 #include "view/model/CommandEnabling.h"
+#include "view/model/RunProgress.h"
 
 namespace
 {
@@ -92,12 +95,17 @@ CReportWindow::CReportWindow(std::unique_ptr<CCorvaneDoc> doc, const ReportServi
     locale_.LoadFromLocale();
 
     dialogs_ = std::make_unique<QtDialogs>(this);
+    // A typed record shows at once: the table is read again directly, not through a message
+    // that would wait for the manual-entry dialog to close.
+    dialogs_->SetReport(doc_.get(), services.windows, services.board, [this] { ReportChanged(); });
     host_ = std::make_unique<ReportEngineHost>(*services.loop, *services.windows, *services.board, *this);
     engine_ = std::make_unique<AcquisitionEngine>(*doc_, *host_, *dialogs_);
     rules_ = std::make_unique<EngineStandardRules>(*doc_, engine_->State(), *dialogs_);
     engine_->SetRules(rules_.get());
     commands_ = std::make_unique<ViewCommands>(*engine_);
+    output_ = std::make_unique<ReportOutput>(*this);
     host_->Attach(*engine_);
+    host_->SetAfterCall([this] { SyncRunControls(); });
 
     rowsBar_ = new QScrollBar(Qt::Vertical, viewport());
     rowsBar_->setObjectName(QStringLiteral("ctl62026"));
@@ -127,6 +135,8 @@ CReportWindow::CReportWindow(std::unique_ptr<CCorvaneDoc> doc, const ReportServi
     deleteAll_->setFocusPolicy(Qt::NoFocus);
     connect(deleteAll_, &QPushButton::clicked, this, &CReportWindow::DeleteAll);
 
+    runControls_ = new RunControls(viewport(), [this](int id) { EngineCommand(id); });
+
     editBox_ = new QLineEdit(viewport());
     editBox_->setObjectName(QStringLiteral("viewEditBox"));
     editBox_->setPalette(PagePalette());
@@ -149,6 +159,7 @@ CReportWindow::~CReportWindow()
     // The host lets go first (timers, window, meter), then the engine, its rules and dialogs.
     host_->Detach();
     engine_->OnDestroy();
+    output_.reset();
     commands_.reset();
     engine_->SetRules(nullptr);
     rules_.reset();
@@ -175,9 +186,12 @@ QPoint CReportWindow::PagePoint(const QPoint& p) const
 
 void CReportWindow::FirstShow(bool indicesRebuilt)
 {
+    if (firstShown_)
+        return;
+    firstShown_ = true;
     const QSize client = viewport()->size();
     pageSize_ = pageSize_.expandedTo(client);
-    engine_->OnFirstShow();
+    host_->Call([this] { engine_->OnFirstShow(); });
     if (indicesRebuilt && !doc_->fileCheckFailed)
         host_->PostToView(Message(ReportViewMsg::WM_VIEW_LOAD_ERROR));
     table_.Refresh(doc_->store);
@@ -191,6 +205,29 @@ void CReportWindow::ReportChanged()
     table_.Refresh(doc_->store);
     table_.ClampFirstVisibleRow(page_.layout.VisibleRowCapacity());
     RenderPage();
+}
+
+void CReportWindow::EngineCommand(int id)
+{
+    host_->Call([this, id] { engine_->OnCommand(id); });
+}
+
+void CReportWindow::RunEngineCall(const std::function<void()>& call)
+{
+    host_->Call(call);
+}
+
+bool CReportWindow::InsideEngine() const
+{
+    return host_->InsideEngine();
+}
+
+void CReportWindow::SyncRunControls()
+{
+    runControls_->Render(engine_->Buttons(), RunProgressOf(doc_->protocol, doc_->cycles, engine_->State()));
+    const PageRect& strip = page_.layout.buttonStrip;
+    runControls_->Place(strip, strip.x + 290,
+                        QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), !strip.empty());
 }
 
 void CReportWindow::BuildContent()
@@ -335,6 +372,7 @@ void CReportWindow::PlaceChildren()
     const TableCommands enabled = EnabledTableCommands(in);
     deleteSelected_->setEnabled(enabled.deleteSelected);
     deleteAll_->setEnabled(enabled.deleteAll);
+    SyncRunControls();
 
     if (editBox_->isVisible() || table_.Editing())
         ShowEditor();
@@ -678,19 +716,33 @@ void CReportWindow::OpenTablePopup(const QPoint& globalPos)
         action->setEnabled(on);
         return action;
     };
-    // Statistics, copy, cut, details and repeats come with their own features.
-    add(QStringLiteral("Selection &Statistics..."), "cmd32804", false);
-    add(QStringLiteral("&Copy Selected"), "cmd32802", false);
-    add(QStringLiteral("C&ut Selected"), "cmd32813", false);
+    // Repeats come with their own feature.
+    QAction* fullStatistics = add(QStringLiteral("&Full Statistics..."), "cmd32800", true);
+    QAction* statistics = add(QStringLiteral("Selection &Statistics..."), "cmd32804", enabled.selectionStatistics);
+    QAction* copy = add(QStringLiteral("&Copy Selected"), "cmd32802", enabled.copySelected);
+    copy->setShortcut(QKeySequence::Copy);
+    QAction* cut = add(QStringLiteral("C&ut Selected"), "cmd32813", enabled.cutSelected);
+    cut->setShortcut(QKeySequence::Cut);
     menu.addSeparator();
-    add(QStringLiteral("&More Info..."), "cmd32801", false);
+    QAction* info = add(QStringLiteral("&More Info..."), "cmd32801", enabled.moreInfo);
     QAction* position = add(QStringLiteral("Edit &Position..."), "cmd32812", enabled.editPosition);
     menu.addSeparator();
     add(QStringLiteral("Manage Repeated Measures For Pointed Group"), "menuPointedGroup", false);
     add(QStringLiteral("Manage Repeated Measures For All Selected Groups"), "menuSelectedGroups", false);
-    if (menu.exec(globalPos) == position) {
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen == position) {
         commands_->EditPosition(table_.cursor);
         RenderPage();
+    } else if (chosen == fullStatistics) {
+        output_->FullStatistics();
+    } else if (chosen == statistics) {
+        output_->SelectionStatistics();
+    } else if (chosen == copy) {
+        output_->Copy();
+    } else if (chosen == cut) {
+        output_->Cut();
+    } else if (chosen == info) {
+        output_->MoreInfo();
     }
 }
 
@@ -757,6 +809,11 @@ void CReportWindow::DeleteKey()
     AfterDelete(commands_->DeleteKey(table_.cursor));
 }
 
+void CReportWindow::CutSelected()
+{
+    AfterDelete(commands_->CutSelected(table_.cursor, [this] { output_->CopyRecords(); }));
+}
+
 bool CReportWindow::SaveTo(const QString& path)
 {
     const QByteArray local = QFile::encodeName(path);
@@ -816,6 +873,11 @@ bool CReportWindow::QueryClose()
 
 void CReportWindow::closeEvent(QCloseEvent* event)
 {
+    // Never under the engine's feet: a window closes once its prompt or question has returned.
+    if (InsideEngine()) {
+        event->ignore();
+        return;
+    }
     if (QueryClose())
         event->accept();
     else

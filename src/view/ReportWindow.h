@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 
 #include "core/NumberFormat.h"
@@ -24,7 +25,9 @@ class QPushButton;
 class QScrollBar;
 class QTimer;
 class QtDialogs;
+class ReportOutput;
 class ReportEngineHost;
+class RunControls;
 class UiLoop;
 class ViewCommands;
 class WindowRegistry;
@@ -68,6 +71,10 @@ public:
     void DeleteSelected();
     void DeleteAll();
     void DeleteKey();
+    // Copies the selected rows, then deletes them as Delete Selected does.
+    void CutSelected();
+    // Exports, clipboard, printing, statistics and details of this window.
+    ReportOutput& Output() { return *output_; }
 
     // Lays out and paints the page again now.
     void RenderPage();
@@ -76,6 +83,17 @@ public:
     // Called by the engine's host: the report changed under the page.
     void ReportChanged();
 
+    // A button's command (1078 start, 1079 stop, 1179 single cycle) through the engine.
+    void EngineCommand(int id);
+    // Runs a call into the engine (a menu command) so that messages arriving during its modals
+    // wait for it; the buttons are drawn again afterwards.
+    void RunEngineCall(const std::function<void()>& call);
+    // Whether the engine is inside a call now (a prompt or question is open).
+    bool InsideEngine() const;
+    // Draws the run's buttons and progress bars from the engine, without redrawing the page.
+    void SyncRunControls();
+    RunControls& Run() const { return *runControls_; }
+    QtDialogs& UserDialogs() const { return *dialogs_; }
     GraphModel& Graph() { return graph_; }
     // "Copy Graph": the graph as last drawn goes to the clipboard, once per drawing.
     void CopyGraph();
@@ -119,6 +137,7 @@ private:
     std::unique_ptr<AcquisitionEngine> engine_;
     std::unique_ptr<EngineStandardRules> rules_;
     std::unique_ptr<ViewCommands> commands_;
+    std::unique_ptr<ReportOutput> output_;
 
     TableState table_;
     QtTextMetrics metrics_;
@@ -134,6 +153,8 @@ private:
     QLineEdit* editBox_ = nullptr;
     QPushButton* deleteSelected_ = nullptr;
     QPushButton* deleteAll_ = nullptr;
+    RunControls* runControls_ = nullptr;
+    bool firstShown_ = false;
 
     GraphModel graph_;
     GraphMouse graphMouse_;
