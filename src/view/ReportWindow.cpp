@@ -756,10 +756,12 @@ void CReportWindow::OpenGraphPopup(const QPoint& globalPos)
         action->setEnabled(on);
         return action;
     };
-    // Details, graph settings and statistics come with their own features.
-    add(QStringLiteral("&More Info..."), "cmd32816", false);
+    QAction* info = add(QStringLiteral("&More Info..."), "cmd32816", table_.cursor.pointedRow >= 0);
+    connect(info, &QAction::triggered, this, [this] { output_->MoreInfo(); });
+    // The graph settings come with their own feature.
     add(QStringLiteral("&Graph Settings..."), "cmd32817", false);
-    add(QStringLiteral("&Full Statistics..."), "cmd32818", false);
+    QAction* statistics = add(QStringLiteral("&Full Statistics..."), "cmd32818", true);
+    connect(statistics, &QAction::triggered, this, [this] { output_->FullStatistics(); });
     QAction* copy = add(QStringLiteral("&Copy Graph"), "cmd32819", true);
     connect(copy, &QAction::triggered, this, &CReportWindow::CopyGraph);
     menu.exec(globalPos);

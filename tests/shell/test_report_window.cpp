@@ -2,7 +2,7 @@
 // reopen, and the close question.
 #include <gtest/gtest.h>
 
-#include "ReportWindowFixture.h"
+#include "TestApp.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,7 +56,44 @@ QString MakeReport(const QString& path, int count)
     return path;
 }
 
-using Fixture = ReportWindowFixture;
+struct Fixture : ::testing::Test {
+    QTemporaryDir dir;
+    QTemporaryDir settings;
+    std::unique_ptr<MeterHardware> hardware;
+    std::unique_ptr<CMainFrame> frame;
+
+    void SetUp() override
+    {
+        App();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+        qputenv("CORVANE_TRACE_DIR", dir.filePath("trace").toUtf8());
+        MeterHardware::Options options;
+        options.portDir = dir.filePath("ports").toStdString();
+        options.searchUsb = false;
+        hardware = std::make_unique<MeterHardware>(options);
+        frame = std::make_unique<CMainFrame>();
+        frame->resize(1400, 1000);
+        frame->show();
+        frame->AttachHardware(hardware.get());
+    }
+    void TearDown() override
+    {
+        // Nobody is there to answer the close question.
+        for (CReportWindow* report : frame->Reports())
+            report->Doc().SetModified(false);
+        frame->CloseAllReports();
+        frame.reset();
+        hardware.reset();
+        qunsetenv("CORVANE_TRACE_DIR");
+    }
+
+    QJsonObject LayoutTrace(const QString& title)
+    {
+        QFile file(dir.filePath("trace/layout-" + title + ".json"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+};
 
 void Mouse(CReportWindow* w, QEvent::Type type, const PageRect& r, Qt::MouseButton button = Qt::LeftButton,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier)
