@@ -27,10 +27,6 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" CORVANE_TRACE_DIR="$work/trace"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-export QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 source "$(dirname "$0")/lib.sh"
 
 # Readings from the simulated meter: `measure REPORT SIGNAL`.

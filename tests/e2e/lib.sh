@@ -1,6 +1,13 @@
 # Shared by the end-to-end flows, sourced once `work` (the flow's scratch folder) is set:
 # failing with the program's log, waiting for a condition, reading the layout trace.
 
+# The flow's own home, configuration and trace folders.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" CORVANE_TRACE_DIR="$work/trace"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# The flows drive a real X window: never Qt's offscreen platform that the unit tests use.
+export QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+
 fail() { echo "FAIL: $*" >&2; [ -f "$work/app.log" ] && cat "$work/app.log" >&2; exit 1; }
 
 # Waits up to 20 s for a command to succeed.

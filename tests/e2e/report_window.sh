@@ -26,11 +26,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" CORVANE_TRACE_DIR="$work/trace"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-# The flow drives a real X window: never Qt's offscreen platform that the unit tests use.
-export QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 source "$(dirname "$0")/lib.sh"
 
 # ---- A report of 50 readings, measured by the simulated meter.
