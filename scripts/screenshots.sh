@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Regenerates docs/screenshots/: the report window at two screen sizes and its delete question,
-# against a report measured by the simulated meter. Needs xvfb-run, xdotool and ImageMagick.
+# Regenerates docs/screenshots/: the report window (a core survey's 2D graph) at two screen sizes
+# and its delete question, and a surface survey's grid map, against reports measured by the
+# simulated meter. Needs xvfb-run, xdotool and ImageMagick.
 # Screenshots are for people to look at, never a pass criterion.
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default build/asan)
@@ -20,14 +21,26 @@ cleanup() {
 trap cleanup EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
+# Readings from the simulated meter: measure REPORT SIGNAL NAME-PATTERN.
+measure() {
+  rm -rf "$work/ports"
+  "$sim" --ozzel 1 --dir "$work/ports" --measure-ms 20 --signal "$2" >"$work/sim.log" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 100); do grep -q COM1 "$work/sim.log" && break; sleep 0.1; done
+  "$cli" run "$1" --meter 0 --port-dir "$work/ports" --auto "$3" --save >/dev/null
+  kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; sim_pid=""
+}
+
 "$cli" report new "$work/Core B7 north trench.rpx" --family core --sensor 3 --protocol sample:60:100 \
   --depth 0.05,0.05,10 --drift off --author "Field team" \
   --note "Core B7, north trench: measured in the site hut after drying overnight" >/dev/null
-"$sim" --ozzel 1 --dir "$work/ports" --measure-ms 20 --signal noise:0.0012:0.0004:7 >"$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do grep -q COM1 "$work/sim.log" && break; sleep 0.1; done
-"$cli" run "$work/Core B7 north trench.rpx" --meter 0 --port-dir "$work/ports" --auto 'B7-#' --save >/dev/null
-kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; sim_pid=""
+measure "$work/Core B7 north trench.rpx" noise:0.0012:0.0004:7 'B7-#'
+
+# A surface survey for the grid map: 5 x 4 readings, lowest Blue, highest Red.
+"$cli" report new "$work/Field G3 grid.rpx" --family surface --sensor 4 --protocol sample:20:100 \
+  --grid 0,0,2,2,5,4 --grid-colours Blue,Red --drift off --author "Field team" \
+  --note "Field G3: loop sensor on a 2-m grid" >/dev/null
+measure "$work/Field G3 grid.rpx" noise:0.0012:0.0004:11 'G3-#'
 
 cat >"$work/shoot.sh" <<'SHOOT'
 #!/usr/bin/env bash
@@ -57,5 +70,6 @@ SHOOT
 chmod +x "$work/shoot.sh"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$work/shoot.sh" "$build/src/corvane" "$work/Core B7 north trench.rpx" "$out" report-window
 xvfb-run -a -s "-screen 0 1920x1080x24" "$work/shoot.sh" "$build/src/corvane" "$work/Core B7 north trench.rpx" "$out" report-window-wide
+xvfb-run -a -s "-screen 0 1280x1024x24" "$work/shoot.sh" "$build/src/corvane" "$work/Field G3 grid.rpx" "$out" grid-map
 echo "Screenshots in $out:"
 ls "$out"

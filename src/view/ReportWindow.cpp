@@ -390,13 +390,9 @@ void CReportWindow::paintEvent(QPaintEvent*)
     painter.drawImage(QPoint(-horizontalScrollBar()->value(), -verticalScrollBar()->value()), image_);
     PageRect band;
     if (graphMouse_.Band(band)) {
-        QPalette palette;
-        palette.setColor(QPalette::Light, Qt::white);
-        palette.setColor(QPalette::Dark, QColor(128, 128, 128));
-        palette.setColor(QPalette::Mid, QColor(160, 160, 160));
         const QRect r = QRect(band.x, band.y, band.w, band.h)
                             .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-        qDrawShadeRect(&painter, r, palette, true, 1);
+        qDrawShadeRect(&painter, r, SunkenEdgePalette(), true, 1);
     }
 }
 
@@ -765,10 +761,12 @@ void CReportWindow::OpenGraphPopup(const QPoint& globalPos)
         action->setEnabled(on);
         return action;
     };
-    // Details, graph settings and statistics come with their own features.
-    add(QStringLiteral("&More Info..."), "cmd32816", false);
+    QAction* info = add(QStringLiteral("&More Info..."), "cmd32816", table_.cursor.pointedRow >= 0);
+    connect(info, &QAction::triggered, this, [this] { output_->MoreInfo(); });
+    // The graph settings come with their own feature.
     add(QStringLiteral("&Graph Settings..."), "cmd32817", false);
-    add(QStringLiteral("&Full Statistics..."), "cmd32818", false);
+    QAction* statistics = add(QStringLiteral("&Full Statistics..."), "cmd32818", true);
+    connect(statistics, &QAction::triggered, this, [this] { output_->FullStatistics(); });
     QAction* copy = add(QStringLiteral("&Copy Graph"), "cmd32819", true);
     connect(copy, &QAction::triggered, this, &CReportWindow::CopyGraph);
     menu.exec(globalPos);
@@ -989,17 +987,19 @@ QJsonObject CReportWindow::GraphTrace() const
     // Where each plotted point or cell lies on the page (visible or not), with its record.
     QJsonArray points;
     for (size_t i = 0; i < g.line.size() && i < 1000; ++i)
-        points.append(QJsonObject{{"x", g.window.x + g.line[i].px - g.panX}, {"y", g.window.y + g.line[i].py - g.panY}});
+        points.append(QJsonObject{{"x", g.window.x + g.line[i].px - g.panX},
+                                  {"y", g.window.y + g.line[i].py - g.panY}});
     graph.insert("points", points);
     QJsonArray cells;
     for (size_t i = 0; i < g.cells.size() && i < 1000; ++i) {
         const struct3DGraph& c = g.cells[i];
         const Rgb& colour = g.cellColours[i];
-        cells.append(QJsonObject{{"id", c.index},
-                                 {"step", c.colourStep},
-                                 {"rect", Json(PageRect{g.window.x + c.left - g.panX, g.window.y + c.top - g.panY,
-                                                        c.right - c.left, c.bottom - c.top})},
-                                 {"rgb", QJsonArray{colour.r, colour.g, colour.b}}});
+        cells.append(
+            QJsonObject{{"id", c.index},
+                        {"step", c.colourStep},
+                        {"rect", Json(PageRect{g.window.x + c.left - g.panX, g.window.y + c.top - g.panY,
+                                               c.right - c.left, c.bottom - c.top})},
+                        {"rgb", QJsonArray{colour.r, colour.g, colour.b}}});
     }
     graph.insert("cells", cells);
     QJsonArray texts;
