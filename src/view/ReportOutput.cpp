@@ -227,6 +227,7 @@ void ReportOutput::Print()
         return;
     // The job starts here: its rows are those of this moment, laid out for the chosen paper.
     const std::unique_ptr<ReportPrint> job = StartJob(printer);
+    TracePrintJob(window_.Doc(), *job);
     QString error;
     if (!job->Print(printer, &error))
         ShowMessageBox(&window_, U(error), kExportErrorTitle, MB_ICONWARNING, MB_OK);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -15,6 +16,7 @@
 #include "report/CellText.h"
 #include "report/CorvaneDoc.h"
 #include "view/PageFonts.h"
+#include "view/Trace.h"
 #include "view/model/PageRows.h"
 
 namespace
@@ -151,6 +153,7 @@ QString PrintReportToPdf(const CCorvaneDoc& doc, const std::vector<int64_t>& dis
     pages.close();
     printer.setOutputFileName(pages.fileName());
     const ReportPrint job(doc, displayIds, meterFamily, PrintableAspect(printer));
+    TracePrintJob(doc, job);
     QString error;
     if (!job.Print(printer, &error))
         return QStringLiteral("%1: %2").arg(target.absoluteFilePath(), error);
@@ -164,4 +167,18 @@ QString PrintReportToPdf(const CCorvaneDoc& doc, const std::vector<int64_t>& dis
     QFile::setPermissions(target.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return QString();
+}
+
+void TracePrintJob(const CCorvaneDoc& doc, const ReportPrint& job)
+{
+    if (!trace::Enabled())
+        return;
+    const PrintPagination& p = job.Layout().pagination;
+    trace::Print(Q(doc.TitleWithoutExtension()),
+                 QJsonObject{{"pages", p.pageCount},
+                             {"rows", static_cast<qint64>(p.rowCount)},
+                             {"rowsFirstPage", static_cast<qint64>(p.rowsFirstPage)},
+                             {"rowsLaterPage", static_cast<qint64>(p.rowsLaterPage)},
+                             {"pageWidth", job.PageSize().width()},
+                             {"pageHeight", job.PageSize().height()}});
 }

@@ -50,3 +50,6 @@ double PrintableAspect(const QPrinter& printer);
 // Prints a report to a PDF file on A4 paper; an empty text on success, else the reason.
 QString PrintReportToPdf(const CCorvaneDoc& doc, const std::vector<int64_t>& displayIds, int64_t meterFamily,
                          const QString& path);
+
+// Records a job's pages in the trace (print-<title>.json).
+void TracePrintJob(const CCorvaneDoc& doc, const ReportPrint& job);

@@ -15,5 +15,7 @@ void Dialog(const QString& caption, const QString& text, const QString& icon, co
             const QString& answer);
 // Replaces layout-<title>.json.
 void Layout(const QString& title, const QJsonObject& layout);
+// Replaces print-<title>.json: the pages of the last print job or PDF of that report.
+void Print(const QString& title, const QJsonObject& job);
 
 } // namespace trace
