@@ -199,6 +199,9 @@ void ReportOutput::Cut()
         box->cut();
         return;
     }
+    // Records are not deleted under a running measurement.
+    if (window_.Engine().State().runActive)
+        return;
     window_.CutSelected();
 }
 
