@@ -170,6 +170,9 @@ void CMainFrame::BuildMenus()
     BuildReportMenus();
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    for (QAction* key : runActions_)
+        help->addAction(key);
+    help->addSeparator();
     QAction* about = AddCommand(help, QStringLiteral("&About Corvane..."), "cmd57664");
     connect(about, &QAction::triggered, this, &CMainFrame::ShowAbout);
     UpdateMenus();
@@ -185,7 +188,7 @@ void CMainFrame::BuildReportMenus()
         QAction* action = AddCommand(reportMenu_, text, name);
         connect(action, &QAction::triggered, this, [this, run] {
             if (CReportWindow* report = ActiveReport()) {
-                run(*report);
+                report->RunEngineCall([&] { run(*report); });
                 report->RenderPage();
             }
         });
@@ -202,6 +205,16 @@ void CMainFrame::BuildReportMenus()
     command(QStringLiteral("Delete Selected"), "cmd1076", [](CReportWindow& r) { r.DeleteSelected(); });
     command(QStringLiteral("Delete All"), "cmd1077", [](CReportWindow& r) { r.DeleteAll(); });
     reportMenu_->addSeparator();
+    // The page's run buttons from the keyboard (listed in the Help menu too).
+    runActions_ << command(QStringLiteral("Start Measurement"), "keyStart",
+                           [](CReportWindow& r) { r.EngineCommand(1078); });
+    runActions_ << command(QStringLiteral("Start Single Cycle"), "keySingleCycle",
+                           [](CReportWindow& r) { r.EngineCommand(1179); });
+    runActions_ << command(QStringLiteral("Stop Measurement"), "keyStop",
+                           [](CReportWindow& r) { r.EngineCommand(1079); });
+    runActions_[0]->setShortcut(QKeySequence(Qt::Key_F9));
+    runActions_[1]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
+    runActions_[2]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
     AddReportOutputCommands(reportMenu_, [this] { return ActiveReport(); }, reportActions_);
 
     viewMenu_ = menuBar()->addMenu(QStringLiteral("&View"));

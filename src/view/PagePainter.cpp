@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <qdrawutil.h>
 
+#include "view/GraphPainter.h"
 #include "view/PageFonts.h"
 
 namespace
@@ -191,8 +192,10 @@ void drawPage(QPainter& p, const PageContent& page, PageTarget target)
         DrawRule(p, l.graphRule);
         const bool collapsed = l.graphArea.h == kCollapsedBarHeight;
         DrawSectionBox(p, l.graphCollapseBox, collapsed, l.graphArea.y + 15, target);
-        // The graph itself comes with the graphs; its area stays an empty box.
-        DrawBar(p, l.graphArea);
+        if (collapsed)
+            DrawBar(p, l.graphArea);
+        else
+            drawGraph(p, page.graph, R(l.graphArea));
     }
 
     DrawRule(p, l.tableRule);
