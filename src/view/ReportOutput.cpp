@@ -111,8 +111,9 @@ bool ReportOutput::Export(ExportKind kind, QString path)
         return false;
     path = QFileInfo(path).absoluteFilePath();
     if (kind == ExportKind::Pdf) {
-        const QString error = PrintReportToPdf(window_.Doc(), window_.Table().cursor.displayList,
-                                               window_.Engine().State().meterInfo.family, path);
+        const QString error =
+            PrintReportToPdf(window_.Doc(), window_.Table().cursor.displayList,
+                             window_.Engine().State().meterInfo.family, path, window_.Table().sortColumn);
         if (!error.isEmpty()) {
             ShowMessageBox(&window_, U(error), kExportErrorTitle, MB_ICONWARNING, MB_OK);
             return false;
@@ -218,7 +219,8 @@ QPrinter& ReportOutput::Printer()
 std::unique_ptr<ReportPrint> ReportOutput::StartJob(const QPrinter& printer) const
 {
     return std::make_unique<ReportPrint>(window_.Doc(), window_.Table().cursor.displayList,
-                                         window_.Engine().State().meterInfo.family, PrintableAspect(printer));
+                                         window_.Engine().State().meterInfo.family, PrintableAspect(printer),
+                                         window_.Table().sortColumn);
 }
 
 void ReportOutput::Print()
