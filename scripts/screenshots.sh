@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Regenerates docs/screenshots/: the report window (a core survey's 2D graph) at two screen sizes
-# and its delete question, and a surface survey's grid map, against reports measured by the
-# simulated meter. Needs xvfb-run, xdotool and ImageMagick.
+# Regenerates docs/screenshots/: the report window (a core survey's 2D graph) at two screen sizes,
+# its delete question, a surface survey's grid map, the statistics and measurement info dialogs
+# and the first printed page, against reports measured by the simulated meter. Needs xvfb-run,
+# xdotool, ImageMagick and poppler-utils.
 # Screenshots are for people to look at, never a pass criterion.
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default build/asan)
@@ -64,6 +65,20 @@ if [ "$name" = report-window ]; then
   import -window root "$out/delete-question.png"
   box="$(xdotool search --onlyvisible --name '^DELETE SELECTED:$' | head -1)"
   xdotool windowfocus --sync "$box" key Escape
+  # The statistics of the whole report, then the details of one reading.
+  shoot_dialog() { # shoot_dialog CAPTION FILE
+    for _ in $(seq 100); do xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && break; sleep 0.1; done
+    sleep 0.5
+    import -window root "$out/$2.png"
+    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$1\$" | head -1)" key Escape
+    sleep 0.3
+  }
+  xdotool windowfocus --sync "$window" key --delay 150 alt+r f
+  shoot_dialog "Full Report Statistics" statistics
+  xdotool mousemove --sync "$x" "$y" click 3
+  sleep 0.5
+  xdotool key m
+  shoot_dialog "Measurement Info" measurement-info
 fi
 kill "$pid"; wait "$pid" 2>/dev/null || true
 SHOOT
@@ -71,5 +86,8 @@ chmod +x "$work/shoot.sh"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$work/shoot.sh" "$build/src/corvane" "$work/Core B7 north trench.rpx" "$out" report-window
 xvfb-run -a -s "-screen 0 1920x1080x24" "$work/shoot.sh" "$build/src/corvane" "$work/Core B7 north trench.rpx" "$out" report-window-wide
 xvfb-run -a -s "-screen 0 1280x1024x24" "$work/shoot.sh" "$build/src/corvane" "$work/Field G3 grid.rpx" "$out" grid-map
+# The first printed page, as corvane --print-pdf makes it.
+"$build/src/corvane" --print-pdf "$work/Core B7 north trench.rpx" -o "$work/print.pdf" 2>/dev/null
+pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$work/print.pdf" "$out/print-page-1"
 echo "Screenshots in $out:"
 ls "$out"

@@ -597,6 +597,15 @@ void CReportWindow::wheelEvent(QWheelEvent* event)
 
 void CReportWindow::keyPressEvent(QKeyEvent* event)
 {
+    // The menu's copy and cut leave these keys to the focused widget: here, the table.
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
+        if (event->matches(QKeySequence::Copy))
+            output_->Copy();
+        else
+            output_->Cut();
+        RenderPage();
+        return;
+    }
     TableKey key;
     switch (event->key()) {
     case Qt::Key_Return:
@@ -723,7 +732,8 @@ void CReportWindow::OpenTablePopup(const QPoint& globalPos)
     };
     // Repeats come with their own feature.
     QAction* fullStatistics = add(QStringLiteral("&Full Statistics..."), "cmd32800", true);
-    QAction* statistics = add(QStringLiteral("Selection &Statistics..."), "cmd32804", enabled.selectionStatistics);
+    QAction* statistics =
+        add(QStringLiteral("Selection &Statistics..."), "cmd32804", enabled.selectionStatistics);
     QAction* copy = add(QStringLiteral("&Copy Selected"), "cmd32802", enabled.copySelected);
     copy->setShortcut(QKeySequence::Copy);
     QAction* cut = add(QStringLiteral("C&ut Selected"), "cmd32813", enabled.cutSelected);

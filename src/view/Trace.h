@@ -17,5 +17,7 @@ void Dialog(const QString& caption, const QString& text, const QString& icon, co
             const QJsonObject& extra = {});
 // Replaces layout-<title>.json.
 void Layout(const QString& title, const QJsonObject& layout);
+// Replaces print-<title>.json: the pages of the last print job or PDF of that report.
+void Print(const QString& title, const QJsonObject& job);
 
 } // namespace trace
