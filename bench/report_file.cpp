@@ -1,7 +1,8 @@
 // Report files at the store's limit: writing and reading a report of up to 65,535 records,
 // against copying the same file with cp. Goals: each under 1 s; a whole save (SaveReport: one
-// serialisation, the in-memory check, the atomic write with its flushes) within 3 times cp
-// (compare with cp and sync: the save flushes its file, plain cp does not).
+// serialisation streamed into the temporary file, the check of those bytes, the flushes and the
+// rename) within 3 times cp (compare with cp and sync: the save flushes its file, plain cp does
+// not). The two check stages have benchmarks of their own.
 //
 // Run from a Release build: build/bench/bench_report_file
 #include <benchmark/benchmark.h>
@@ -134,7 +135,7 @@ void BM_WriteReportFile(benchmark::State& state)
 }
 BENCHMARK(BM_WriteReportFile)->Arg(1000)->Arg(65535)->Unit(benchmark::kMillisecond);
 
-// The whole save: the write-and-read-back check and then the atomic write.
+// The whole save: the streamed write, the read-back check, the flush and the rename.
 void BM_SaveReport(benchmark::State& state)
 {
     const int64_t n = state.range(0);

@@ -208,20 +208,6 @@ bool Archive::Matches()
     return ok();
 }
 
-void Archive::WriteReal(float v)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    WriteUInt32(bits);
-}
-
-void Archive::WriteDouble(double v)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    WriteUInt64(bits);
-}
-
 void Archive::WriteTime(const SystemTime& t)
 {
     const uint16_t words[7] = {t.day, t.hour, t.milliseconds, t.minute, t.month, t.second, t.year};
@@ -279,22 +265,6 @@ void Archive::WriteRaw(const void* data, size_t size)
 {
     if (uint8_t* out = Room(size))
         std::memcpy(out, data, size);
-}
-
-float Archive::ReadReal()
-{
-    const uint32_t bits = ReadUInt32();
-    float v = 0;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-double Archive::ReadDouble()
-{
-    const uint64_t bits = ReadUInt64();
-    double v = 0;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
 }
 
 void Archive::ReadTime(SystemTime& t)

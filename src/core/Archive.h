@@ -6,8 +6,10 @@
 // records an error, later calls do nothing and reads answer zero or empty values, so a reader
 // can read a run of fields and check ok() once. Nothing read from the stream is trusted for an
 // allocation: a length that announces more bytes than are left fails at once.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -74,13 +76,19 @@ public:
     void WriteInt(int32_t v) { Put<4>(static_cast<uint32_t>(v)); }
     void WriteUInt32(uint32_t v) { Put<4>(v); }
     void WriteUInt64(uint64_t v) { Put<8>(v); }
-    void WriteFlag(bool v) { Put<1>(v ? 1 : 0); } // 1 or 0
-    void WriteReal(float v);                     // IEEE single
-    void WriteDouble(double v);                  // IEEE double
+    void WriteFlag(bool v) { Put<1>(v ? 1 : 0); }                      // 1 or 0
+    void WriteReal(float v) { Put<4>(std::bit_cast<uint32_t>(v)); }    // IEEE single
+    void WriteDouble(double v) { Put<8>(std::bit_cast<uint64_t>(v)); } // IEEE double
     void WriteTime(const SystemTime& t); // seven words: day, hour, ms, minute, month, second, year
     void WriteText(std::u16string_view text); // always the wide form
     void WriteRaw(const void* data, size_t size);
     void WriteWords(const uint16_t* words, size_t count); // each little-endian
+    // A block of fixed size in one step (a group of fields encoded by the caller).
+    template <size_t N> void WriteBlock(const uint8_t (&block)[N])
+    {
+        if (uint8_t* out = Room(N))
+            std::memcpy(out, block, N);
+    }
 
     uint8_t ReadByte() { return static_cast<uint8_t>(Get<1>()); }
     uint16_t ReadWord() { return static_cast<uint16_t>(Get<2>()); }
@@ -88,12 +96,23 @@ public:
     uint32_t ReadUInt32() { return static_cast<uint32_t>(Get<4>()); }
     uint64_t ReadUInt64() { return Get<8>(); }
     bool ReadFlag() { return Get<1>() != 0; } // any non-zero byte is true
-    float ReadReal();
-    double ReadDouble();
+    float ReadReal() { return std::bit_cast<float>(ReadUInt32()); }
+    double ReadDouble() { return std::bit_cast<double>(ReadUInt64()); }
     // Fills the seven stored fields of t; its day of the week keeps the value it had.
     void ReadTime(SystemTime& t);
     std::u16string ReadText();       // wide or narrow form (narrow: Windows-1252)
     bool ReadRaw(void* data, size_t size);
+    // A block of fixed size in one step; false (the block untouched) when it cannot be read.
+    template <size_t N> bool ReadBlock(uint8_t (&block)[N])
+    {
+        if (position_ + N > readable_) {
+            CanRead(N); // fails here, and records why
+            return false;
+        }
+        std::memcpy(block, data_ + position_, N);
+        position_ += N;
+        return true;
+    }
 
 private:
     explicit Archive(Direction d) : direction_(d) {}

@@ -1,6 +1,7 @@
 // CGreat: construction, normalisation, arithmetic, ordering and conversions.
 #include "core/Great.h"
 
+#include <bit>
 #include <cmath>
 
 #include "core/Archive.h"
@@ -381,19 +382,49 @@ int64_t CGreat::ToInteger() const
     return static_cast<int64_t>(d);
 }
 
+namespace
+{
+
+void PutLittleEndian(uint8_t* out, uint64_t v, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint64_t GetLittleEndian(const uint8_t* in, size_t size)
+{
+    uint64_t v = 0;
+    for (size_t i = 0; i < size; ++i)
+        v |= static_cast<uint64_t>(in[i]) << (8 * i);
+    return v;
+}
+
+} // namespace
+
+void CGreat::WriteFields(Archive& ar, double mantissa, int64_t exponent, bool valid, int64_t maxDigits,
+                         int64_t resolutionExponent)
+{
+    // One block rather than five fields: a large report holds millions of these.
+    uint8_t block[kSerializedSize];
+    PutLittleEndian(block, std::bit_cast<uint64_t>(mantissa), 8);
+    PutLittleEndian(block + 8, static_cast<uint32_t>(exponent), 4);
+    block[12] = valid ? 1 : 0;
+    PutLittleEndian(block + 13, static_cast<uint32_t>(maxDigits), 4);
+    PutLittleEndian(block + 17, static_cast<uint32_t>(resolutionExponent), 4);
+    ar.WriteBlock(block);
+}
+
 void CGreat::Serialize(Archive& ar)
 {
     if (ar.IsStoring()) {
-        ar.WriteDouble(mantissa);
-        ar.WriteInt(static_cast<int32_t>(static_cast<uint32_t>(exponent)));
-        ar.WriteFlag(valid);
-        ar.WriteInt(static_cast<int32_t>(static_cast<uint32_t>(maxDigits)));
-        ar.WriteInt(static_cast<int32_t>(static_cast<uint32_t>(resolutionExponent)));
-    } else {
-        mantissa = ar.ReadDouble();
-        exponent = ar.ReadInt();
-        valid = ar.ReadFlag();
-        maxDigits = ar.ReadInt();
-        resolutionExponent = ar.ReadInt();
+        WriteFields(ar, mantissa, exponent, valid, maxDigits, resolutionExponent);
+        return;
     }
+    uint8_t block[kSerializedSize] = {}; // a failed read gives zeros, as failed fields do
+    ar.ReadBlock(block);
+    mantissa = std::bit_cast<double>(GetLittleEndian(block, 8));
+    exponent = static_cast<int32_t>(GetLittleEndian(block + 8, 4));
+    valid = block[12] != 0;
+    maxDigits = static_cast<int32_t>(GetLittleEndian(block + 13, 4));
+    resolutionExponent = static_cast<int32_t>(GetLittleEndian(block + 17, 4));
 }

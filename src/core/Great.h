@@ -98,6 +98,9 @@ public:
     // Writes or reads the 21-byte form: mantissa (double), exponent (int32), valid (byte),
     // maxDigits (int32), resolutionExponent (int32). No normalisation on reading.
     void Serialize(Archive& ar);
+    // Writes that form from its fields (the store's indices hold decimal values packed).
+    static void WriteFields(Archive& ar, double mantissa, int64_t exponent, bool valid, int64_t maxDigits,
+                            int64_t resolutionExponent);
 
     static constexpr size_t kSerializedSize = 21;
 };

@@ -1,7 +1,9 @@
 // The store's part of a report file: records, the marker text, the fifteen indices and the two
 // extreme records; reading repairs a store whose indices are missing or cannot be trusted.
+#include <climits>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "core/Archive.h"
 #include "core/MeasurementStore.h"
@@ -48,11 +50,7 @@ void ReadKey(Archive& ar, CGreatPoint& key)
 // CGreat::Serialize writes it), so writing copies no key.
 void WritePacked(Archive& ar, const measur_storage::PackedGreat& g)
 {
-    ar.WriteDouble(g.mantissa);
-    ar.WriteInt(g.exponent);
-    ar.WriteFlag(g.valid);
-    ar.WriteInt(g.maxDigits);
-    ar.WriteInt(g.resolutionExponent);
+    CGreat::WriteFields(ar, g.mantissa, g.exponent, g.valid, g.maxDigits, g.resolutionExponent);
 }
 void WriteStored(Archive& ar, const MeasurFieldStorage<std::u16string>::Stored& s)
 {
@@ -162,7 +160,7 @@ bool CMeasurementStore::ReadIndices(Archive& ar)
             ReadKey(ar, e.key);
             e.id = ar.ReadInt();
             if (ar.ok())
-                index.Append(e);
+                index.Append(std::move(e));
         }
         ok = ar.ok();
     });
@@ -174,6 +172,12 @@ bool CMeasurementStore::ReadIndices(Archive& ar)
 bool CMeasurementStore::IndicesMatchRecords() const
 {
     bool match = true;
+    // The id of the record in each slot, looked up once rather than once per index.
+    constexpr int64_t kEmpty = INT64_MIN;
+    std::vector<int64_t> idInSlot(65536, kEmpty);
+    for (const auto& record : records_)
+        if (record)
+            idInSlot[Slot(record->measurementId)] = record->measurementId;
     std::vector<bool> seen;
     indices_->Visit([&](int, int64_t, auto& index, auto) {
         if (!match)
@@ -183,10 +187,13 @@ bool CMeasurementStore::IndicesMatchRecords() const
             return;
         }
         seen.assign(65536, false);
-        index.ForEach([&](const auto& e) {
-            const CMeasurement* record = Lookup(e.id);
-            const size_t slot = Slot(e.id);
-            if (!record || record->measurementId != e.id || seen[slot])
+        using Storage = typename std::decay_t<decltype(index)>::Storage;
+        // The stored elements as they are: only their ids matter here, and a text key would be
+        // copied by every unpacking.
+        index.ForEachStored([&](const auto& stored) {
+            const int64_t id = Storage::Id(stored);
+            const size_t slot = Slot(id);
+            if (idInSlot[slot] != id || seen[slot])
                 match = false;
             else
                 seen[slot] = true;

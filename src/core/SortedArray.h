@@ -144,6 +144,7 @@ public:
     }
     // Appends an element as it is, whatever its key (reading a stored index).
     void Append(const T& element) { AppendStored(Storage::Pack(element)); }
+    void Append(T&& element) { AppendStored(Storage::Pack(std::move(element))); }
     void RemoveAll()
     {
         blocks_.clear();

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,46 +123,139 @@ void SyncFolder(const std::string& folder)
 
 } // namespace
 
+AtomicFileWriter::AtomicFileWriter(const std::string& path, AtomicWriteFault fault)
+    : target_(ResolveTarget(path)), folder_(FolderOf(target_)), fault_(fault)
+{
+    const std::string name = NameOf(target_);
+    // First, so that a folder never holds more than one such file: the one of a save killed
+    // after this point.
+    RemoveStaleTemporaries(folder_, name);
+    std::string tmpl = folder_ + "/." + name + ".XXXXXX";
+    tmpl.push_back('\0');
+
+    fd_ = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        result_ = Failure(errno, "cannot create a temporary file in", folder_);
+        return;
+    }
+    temporary_ = tmpl.data();
+    // Held until the rename: a stale-file sweep of another save leaves a live file alone.
+    flock(fd_, LOCK_EX);
+    if (fchmod(fd_, NewFileMode(target_)) != 0)
+        Abandon(errno, "cannot set the permissions of");
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (fd_ >= 0 && !committed_) {
+        unlink(temporary_.c_str());
+        close(fd_);
+    }
+}
+
+void AtomicFileWriter::Abandon(int error, const char* what)
+{
+    if (fd_ >= 0) {
+        unlink(temporary_.c_str());
+        close(fd_);
+        fd_ = -1;
+    }
+    result_ = Failure(error, what, target_);
+}
+
+bool AtomicFileWriter::Write(const uint8_t* data, size_t size)
+{
+    if (!ok())
+        return false;
+    if (fault_ == AtomicWriteFault::Write)
+        Abandon(ENOSPC, "cannot write");
+    else if (!WriteAll(fd_, data, size))
+        Abandon(errno, "cannot write");
+    written_ += size;
+    return ok();
+}
+
+void AtomicFileWriter::StartFlush()
+{
+    // Only a head start for the flush in Commit(), which reports any failure.
+    if (ok())
+        sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+AtomicWriteResult AtomicFileWriter::Commit()
+{
+    if (!ok())
+        return result_;
+    if (fault_ == AtomicWriteFault::Flush)
+        Abandon(EIO, "cannot flush to disk");
+    else if (fsync(fd_) != 0)
+        Abandon(errno, "cannot flush to disk");
+    else if (fault_ == AtomicWriteFault::Rename)
+        Abandon(EACCES, "cannot replace");
+    else if (rename(temporary_.c_str(), target_.c_str()) != 0)
+        Abandon(errno, "cannot replace");
+    if (!ok())
+        return result_;
+    committed_ = true;
+    close(fd_); // the data is on disk already; closing only releases the lock
+    fd_ = -1;
+    SyncFolder(folder_);
+    return result_;
+}
+
+AtomicFileWriter::Content AtomicFileWriter::Written() const
+{
+    Content content;
+    if (!ok())
+        return content;
+    content.ok_ = true;
+    if (written_ == 0)
+        return content;
+    // The bytes were just written: mapping them reads the file's own pages, with no copy.
+    void* mapped = mmap(nullptr, written_, PROT_READ, MAP_SHARED, fd_, 0);
+    if (mapped != MAP_FAILED) {
+        content.data_ = static_cast<const uint8_t*>(mapped);
+        content.size_ = written_;
+        content.mapped_ = true;
+        return content;
+    }
+    content.copy_.resize(written_);
+    size_t at = 0;
+    while (at < written_) {
+        const ssize_t n = pread(fd_, content.copy_.data() + at, written_ - at, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            content.ok_ = false;
+            content.copy_.clear();
+            return content;
+        }
+        at += static_cast<size_t>(n);
+    }
+    content.data_ = content.copy_.data();
+    content.size_ = written_;
+    return content;
+}
+
+AtomicFileWriter::Content::Content(Content&& other) noexcept
+    : size_(other.size_), mapped_(other.mapped_), ok_(other.ok_), copy_(std::move(other.copy_))
+{
+    data_ = mapped_ ? other.data_ : copy_.data();
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.mapped_ = false;
+}
+
+AtomicFileWriter::Content::~Content()
+{
+    if (mapped_)
+        munmap(const_cast<uint8_t*>(data_), size_);
+}
+
 AtomicWriteResult WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size,
                                       AtomicWriteFault fault)
 {
-    const std::string target = ResolveTarget(path);
-    const std::string folder = FolderOf(target);
-    const std::string name = NameOf(target);
-    // First, so that a folder never holds more than one such file: the one of a save killed
-    // after this point.
-    RemoveStaleTemporaries(folder, name);
-    std::string tmpl = folder + "/." + name + ".XXXXXX";
-    tmpl.push_back('\0');
-
-    const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Failure(errno, "cannot create a temporary file in", folder);
-    const std::string tmp(tmpl.data());
-    // Held until the rename: a stale-file sweep of another save leaves a live file alone.
-    flock(fd, LOCK_EX);
-
-    auto abandon = [&](int error, const char* what) {
-        unlink(tmp.c_str());
-        close(fd);
-        return Failure(error, what, target);
-    };
-
-    if (fchmod(fd, NewFileMode(target)) != 0)
-        return abandon(errno, "cannot set the permissions of");
-    if (fault == AtomicWriteFault::Write)
-        return abandon(ENOSPC, "cannot write");
-    if (!WriteAll(fd, data, size))
-        return abandon(errno, "cannot write");
-    if (fault == AtomicWriteFault::Flush)
-        return abandon(EIO, "cannot flush to disk");
-    if (fsync(fd) != 0)
-        return abandon(errno, "cannot flush to disk");
-    if (fault == AtomicWriteFault::Rename)
-        return abandon(EACCES, "cannot replace");
-    if (rename(tmp.c_str(), target.c_str()) != 0)
-        return abandon(errno, "cannot replace");
-    close(fd); // the data is on disk already; closing only releases the lock
-    SyncFolder(folder);
-    return {};
+    AtomicFileWriter file(path, fault);
+    file.Write(data, size);
+    return file.Commit();
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A step at which tests make the write fail.
 enum class AtomicWriteFault { None, Write, Flush, Rename };
@@ -23,3 +24,63 @@ struct AtomicWriteResult {
 // permissions (0666 less the umask); a replaced file keeps its own.
 AtomicWriteResult WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size,
                                       AtomicWriteFault fault = AtomicWriteFault::None);
+
+// The same replacement in steps, for content that is produced piece by piece: construct (the
+// stale temporary files are removed, the new one is created and locked), Write() the pieces,
+// then Commit(). A writer that is destroyed without a successful Commit() removes its temporary
+// file and leaves the target as it was.
+class AtomicFileWriter
+{
+public:
+    explicit AtomicFileWriter(const std::string& path, AtomicWriteFault fault = AtomicWriteFault::None);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Whether every step so far succeeded; result() says what failed.
+    bool ok() const { return result_.ok(); }
+    const AtomicWriteResult& result() const { return result_; }
+
+    // Appends to the temporary file; false (and nothing more is written) once a step failed.
+    bool Write(const uint8_t* data, size_t size);
+    // Sets the disk writing what was written so far without waiting for it, so that it goes
+    // on while the caller does other work before Commit().
+    void StartFlush();
+    // Flushes to disk, renames over the target, flushes the folder; the result of the whole.
+    AtomicWriteResult Commit();
+
+    // What has been written so far, read back from the temporary file (mapped where the file
+    // system allows, else read into memory). Valid while it and the writer live.
+    class Content
+    {
+    public:
+        ~Content();
+        Content(Content&& other) noexcept;
+        Content& operator=(Content&&) = delete;
+        const uint8_t* data() const { return data_; }
+        size_t size() const { return size_; }
+        bool ok() const { return ok_; } // false when the file could not be read back
+
+    private:
+        friend class AtomicFileWriter;
+        Content() = default;
+        const uint8_t* data_ = nullptr;
+        size_t size_ = 0;
+        bool mapped_ = false;
+        bool ok_ = false;
+        std::vector<uint8_t> copy_;
+    };
+    Content Written() const;
+
+private:
+    void Abandon(int error, const char* what);
+
+    std::string target_;
+    std::string folder_;
+    std::string temporary_;
+    int fd_ = -1;
+    size_t written_ = 0;
+    AtomicWriteFault fault_;
+    bool committed_ = false;
+    AtomicWriteResult result_;
+};

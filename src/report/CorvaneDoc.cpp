@@ -167,15 +167,22 @@ bool CCorvaneDoc::SaveReport(const std::string& path, Dialogs& dialogs)
     fileVersion = 5;
     filePlatform = 1;
 
-    // One serialisation: the bytes that are checked are the bytes that are written.
-    Archive ar = Archive::ForStoring();
-    WriteReport(ar, *this);
-    std::vector<uint8_t> bytes = ar.TakeBytes();
-    fileCheckFailed = CheckBytes(bytes) < 0;
-
-    const AtomicWriteResult written = WriteFileAtomically(path, bytes.data(), bytes.size(), saveFault_);
-    if (!written.ok()) {
-        lastSaveError_ = written.message;
+    // One serialisation, streamed straight into the hidden temporary file; the check then reads
+    // those very bytes back from it while the disk is already writing them, and only then is
+    // the file put in place.
+    AtomicFileWriter file(path, saveFault_);
+    Archive out =
+        Archive::ForStreaming([&file](const uint8_t* data, size_t size) { return file.Write(data, size); });
+    WriteReport(out, *this);
+    out.Flush();
+    if (file.ok()) {
+        file.StartFlush();
+        const AtomicFileWriter::Content written = file.Written();
+        fileCheckFailed = !written.ok() || CheckBytes(written.data(), written.size()) < 0;
+    }
+    const AtomicWriteResult result = file.Commit();
+    if (!result.ok()) {
+        lastSaveError_ = result.message;
         return false;
     }
     SetPathName(path);
@@ -185,26 +192,24 @@ bool CCorvaneDoc::SaveReport(const std::string& path, Dialogs& dialogs)
 
 int32_t CCorvaneDoc::WriteCheck(const std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> copy = bytes;
-    return CheckBytes(copy);
+    return CheckBytes(bytes.data(), bytes.size());
 }
 
-int32_t CCorvaneDoc::CheckBytes(std::vector<uint8_t>& bytes)
+int32_t CCorvaneDoc::CheckBytes(const uint8_t* data, size_t size)
 {
     // The scratch report is constructed like any report (program-wide values included). A
     // clean read puts back the physical quantity just written; a failed one may stop before it,
     // so it is kept here.
     const int64_t quantity = physicalQuantity;
     auto scratch = std::make_unique<CCorvaneDoc>();
-    // The bytes are lent to the reading archive rather than copied (a large report is tens of
-    // megabytes), and the scratch report's bytes are compared as they are written.
-    Archive in = Archive::ForLoading(std::move(bytes));
+    // The bytes are read where they are (a large report is tens of megabytes), and the scratch
+    // report's bytes are compared as they are written.
+    Archive in = Archive::ForLoadingView(data, size);
     const bool clean = ReadReport(in, *scratch).clean();
-    bytes = in.TakeBytes();
     physicalQuantity = quantity;
     if (!clean)
         return kReportFail;
-    Archive again = Archive::ForComparing(bytes);
+    Archive again = Archive::ForComparing(data, size);
     WriteReportAsIs(again, *scratch);
     return again.Matches() ? 0 : kReportFail;
 }

@@ -44,8 +44,9 @@ public:
     bool Serialize(Archive& ar);
 
     // Saves under `path` when it contains ".rpx" (else "FILE TYPE ERROR!" through `dialogs`,
-    // nothing written). The report is serialised once; those bytes are checked in memory
-    // (WriteCheck) and then replace the file atomically. No other file is created or touched,
+    // nothing written). The report is serialised once, into the hidden temporary file of an
+    // atomic replacement; those bytes are checked (WriteCheck, the outcome in fileCheckFailed,
+    // which does not stop the save) before the file is put in place. No other file is created or touched,
     // apart from removing hidden temporary files that an interrupted save of the same file
     // left. True when the file was written; the modified flag is then cleared.
     bool SaveReport(const std::string& path, Dialogs& dialogs);
@@ -153,8 +154,8 @@ public:
     bool fileCheckFailed = false;   // the last save's write check failed
 
 private:
-    // WriteCheck on bytes that it borrows: they are the same bytes again when it returns.
-    static int32_t CheckBytes(std::vector<uint8_t>& bytes);
+    // WriteCheck on bytes that stay where they are.
+    static int32_t CheckBytes(const uint8_t* data, size_t size);
 
     std::string pathName_;
     std::u16string title_;

@@ -360,3 +360,66 @@ TEST(ArchiveCompare, MatchesOnlyTheExpectedBytes)
         EXPECT_EQ(ar.error(), c.matches ? Archive::Error::None : Archive::Error::Mismatch);
     }
 }
+
+// A streaming archive hands on exactly the bytes a storing archive holds, in order, however the
+// fields fall across its chunks (a text longer than a chunk included), and nothing after its
+// sink refused a chunk.
+TEST(ArchiveStream, HandsOnTheStoredBytesInOrder)
+{
+    auto write = [](Archive& ar) {
+        for (int i = 0; i < 40000; ++i) {
+            ar.WriteInt(i);
+            ar.WriteFlag(i % 3 == 0);
+            ar.WriteDouble(i * 0.5);
+            ar.WriteText(i % 10000 == 0 ? std::u16string(200000, u'x') : u"trench");
+        }
+    };
+    Archive whole = Archive::ForStoring();
+    write(whole);
+    const Bytes expected = whole.TakeBytes();
+    ASSERT_GT(expected.size(), 4u * 256 * 1024);
+
+    Bytes received;
+    size_t calls = 0;
+    Archive stream = Archive::ForStreaming([&](const uint8_t* data, size_t size) {
+        ++calls;
+        received.insert(received.end(), data, data + size);
+        return true;
+    });
+    write(stream);
+    EXPECT_EQ(stream.position(), expected.size());
+    EXPECT_TRUE(stream.Flush());
+    EXPECT_EQ(received, expected);
+    EXPECT_GT(calls, 4u); // in chunks, not at the end only
+
+    size_t refusedCalls = 0;
+    Archive refused = Archive::ForStreaming([&](const uint8_t*, size_t) {
+        ++refusedCalls;
+        return false;
+    });
+    write(refused);
+    EXPECT_FALSE(refused.Flush());
+    EXPECT_EQ(refused.error(), Archive::Error::Io);
+    EXPECT_EQ(refusedCalls, 1u);
+
+    // Read back where they lie, the bytes give the fields again.
+    Archive in = Archive::ForLoadingView(received.data(), received.size());
+    EXPECT_EQ(in.ReadInt(), 0);
+    EXPECT_TRUE(in.ReadFlag());
+    EXPECT_EQ(in.ReadDouble(), 0.0);
+    EXPECT_EQ(in.ReadText().size(), 200000u);
+    EXPECT_EQ(in.ReadInt(), 1);
+    EXPECT_TRUE(in.bytes().empty()); // nothing was copied
+}
+
+// Reads past the end of borrowed bytes fail as those of owned bytes do.
+TEST(ArchiveStream, BorrowedBytesEndLikeOwnedOnes)
+{
+    const Bytes bytes = {1, 0, 0, 0, 2, 0};
+    Archive in = Archive::ForLoadingView(bytes.data(), bytes.size());
+    EXPECT_EQ(in.ReadInt(), 1);
+    EXPECT_EQ(in.ReadInt(), 0);
+    EXPECT_EQ(in.error(), Archive::Error::EndOfFile);
+    EXPECT_EQ(in.ReadWord(), 0); // sticky, though two bytes are left
+    EXPECT_EQ(in.remaining(), 0u);
+}

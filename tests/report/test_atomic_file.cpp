@@ -4,6 +4,8 @@
 
 #include "ScratchFiles.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -98,3 +100,45 @@ TEST_F(AtomicFileTest, MissingFolderIsAClearError)
 }
 
 } // namespace
+
+// Content written in pieces: readable back before the rename, in place only after Commit(), and
+// gone without a trace when the writer is dropped uncommitted.
+TEST_F(AtomicFileTest, WriterInPieces)
+{
+    const std::vector<uint8_t> previous = {'o', 'l', 'd'};
+    ASSERT_TRUE(Write(previous).ok());
+    std::vector<uint8_t> content(300000);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<uint8_t>(i * 13 + i / 977);
+    {
+        AtomicFileWriter file(target.string());
+        for (size_t at = 0; at < content.size(); at += 70000)
+            ASSERT_TRUE(file.Write(content.data() + at, std::min<size_t>(70000, content.size() - at)));
+        file.StartFlush();
+        const AtomicFileWriter::Content written = file.Written();
+        ASSERT_TRUE(written.ok());
+        EXPECT_EQ(std::vector<uint8_t>(written.data(), written.data() + written.size()), content);
+        EXPECT_EQ(ReadAll(target), previous);
+        EXPECT_EQ(Entries(dir).size(), 2u); // the report and the hidden temporary file
+    }
+    EXPECT_EQ(ReadAll(target), previous);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
+
+    AtomicFileWriter file(target.string());
+    ASSERT_TRUE(file.Write(content.data(), content.size()));
+    ASSERT_TRUE(file.Commit().ok());
+    EXPECT_EQ(ReadAll(target), content);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
+}
+
+// After a failed write nothing more is written and the failure stays.
+TEST_F(AtomicFileTest, WriterStopsAtTheFirstFailure)
+{
+    AtomicFileWriter file(target.string(), AtomicWriteFault::Write);
+    const uint8_t byte = 1;
+    EXPECT_FALSE(file.Write(&byte, 1));
+    EXPECT_FALSE(file.Written().ok());
+    const AtomicWriteResult r = file.Commit();
+    EXPECT_EQ(r.error, ENOSPC);
+    EXPECT_TRUE(Entries(dir).empty());
+}

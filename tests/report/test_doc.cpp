@@ -2,6 +2,7 @@
 // texts of the page header.
 #include <gtest/gtest.h>
 
+#include "LargeReport.h"
 #include "ScratchFiles.h"
 
 #include <algorithm>
@@ -340,6 +341,22 @@ TEST_F(DocTest, FailedCheckDoesNotStopTheSave)
     doc.protocol[0].period = 1500.0f;
     EXPECT_TRUE(doc.SaveReport(path.string(), dialogs));
     EXPECT_FALSE(doc.fileCheckFailed);
+}
+
+// A report of many chunks is saved byte for byte as it serialises, and its check passes.
+TEST_F(DocTest, SavedFileHoldsTheSerialisedBytes)
+{
+    CCorvaneDoc doc;
+    const std::vector<uint8_t> bytes = large_report::ReportBytes(3000);
+    ASSERT_TRUE(large_report::Load(bytes, 3000, doc));
+    ASSERT_GT(bytes.size(), 1u << 20);
+    const fs::path path = dir / "survey.rpx";
+    ASSERT_TRUE(doc.SaveReport(path.string(), dialogs));
+    EXPECT_FALSE(doc.fileCheckFailed);
+    Archive again = Archive::ForStoring();
+    WriteReportAsIs(again, doc);
+    EXPECT_EQ(ReadAll(path), again.bytes());
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
 }
 
 TEST_F(DocTest, TitleWithoutExtension)

@@ -4,9 +4,9 @@
 // succeeds and removes it.
 //
 // 100 kills land in the part of the save that touches the disk (the atomic replacement of the
-// file with the report's bytes); a few more land anywhere in whole saves (serialising and
-// checking touch no file, and under the sanitizers one whole save of 65,535 records takes
-// seconds).
+// file with the report's bytes); a few more land anywhere in whole saves (which serialise
+// straight into the temporary file and check it before the rename; under the sanitizers one
+// whole save of 65,535 records takes seconds).
 #include <gtest/gtest.h>
 
 #include "../LargeReport.h"
