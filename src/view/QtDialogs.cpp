@@ -79,6 +79,17 @@ public:
 
 } // namespace
 
+static SettingsDialogHooks& SettingsHooks()
+{
+    static SettingsDialogHooks hooks;
+    return hooks;
+}
+
+void InstallSettingsDialogHooks(SettingsDialogHooks hooks)
+{
+    SettingsHooks() = std::move(hooks);
+}
+
 DialogAnswer ShowMessageBox(QWidget* parent, std::u16string_view text, std::u16string_view caption,
                             MessageIcon icon, MessageButtons buttons)
 {
@@ -174,8 +185,10 @@ bool QtDialogs::SelectMeter(MeterSelectionRequest&, DialogOwner)
     return false;
 }
 
-bool QtDialogs::EditPositionSettings(PositionSettingsRequest&, DialogOwner)
+bool QtDialogs::EditPositionSettings(PositionSettingsRequest& request, DialogOwner)
 {
+    if (SettingsHooks().position)
+        return SettingsHooks().position(window_, *this, request);
     NotBuilt("EditPositionSettings");
     return false;
 }
@@ -186,8 +199,10 @@ bool QtDialogs::EditRecordPosition(RecordPositionRequest&, DialogOwner)
     return false;
 }
 
-bool QtDialogs::EditNumberFormat(NumberFormatRequest&, DialogOwner)
+bool QtDialogs::EditNumberFormat(NumberFormatRequest& request, DialogOwner)
 {
+    if (SettingsHooks().numberFormat)
+        return SettingsHooks().numberFormat(window_, *this, request);
     NotBuilt("EditNumberFormat");
     return false;
 }

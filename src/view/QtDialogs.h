@@ -4,6 +4,8 @@
 // the trace).
 #include <QPointer>
 
+#include <functional>
+
 #include "runtime/Dialogs.h"
 
 class QWidget;
@@ -32,6 +34,14 @@ public:
 private:
     QPointer<QWidget> window_;
 };
+
+// The number notation and position settings dialogs come from a layer above the view; the
+// program installs them at start-up. Without them those questions answer "cancelled".
+struct SettingsDialogHooks {
+    std::function<bool(QWidget*, Dialogs&, NumberFormatRequest&)> numberFormat;
+    std::function<bool(QWidget*, Dialogs&, PositionSettingsRequest&)> position;
+};
+void InstallSettingsDialogHooks(SettingsDialogHooks hooks);
 
 // A modal message box with exact caption, text, icon and buttons; the answer pressed. Used by
 // report windows and by the shell (which has no report to hang it on).
