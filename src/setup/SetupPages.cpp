@@ -13,7 +13,6 @@
 #include "runtime/Dialogs.h"
 #include "setup/QtText.h"
 #include "setup/SetupPages.h"
-#include "setup/model/HardwareList.h"
 #include "setup/model/WizardModel.h"
 
 namespace
@@ -116,16 +115,16 @@ void TypePage::OnSelection()
     emit changed();
 }
 
-HardwarePage::HardwarePage(WizardModel& model, Dialogs& dialogs, uint64_t self, QWidget* parent)
-    : SetupPage(parent), model_(model), dialogs_(dialogs), self_(self)
+HardwarePage::HardwarePage(WizardModel& model, Dialogs& dialogs, QWidget* parent)
+    : SetupPage(parent), model_(model), dialogs_(dialogs), list_(structMeterInfo(), kNoMeterValue)
 {
     setObjectName(QStringLiteral("dlg149"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
         new QLabel(QStringLiteral("Select communication medium with the sensor interface:"), this));
-    list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("mediaList"));
-    layout->addWidget(list_);
+    lines_ = new QListWidget(this);
+    lines_->setObjectName(QStringLiteral("mediaList"));
+    layout->addWidget(lines_);
     refresh_ = new QPushButton(QStringLiteral("Refresh list of media"), this);
     refresh_->setObjectName(QStringLiteral("refreshMedia"));
     layout->addWidget(refresh_);
@@ -137,11 +136,13 @@ HardwarePage::HardwarePage(WizardModel& model, Dialogs& dialogs, uint64_t self, 
     form->addRow(QStringLiteral("Author Name:"), author_);
     form->addRow(QStringLiteral("Extra Information:"), note_);
     layout->addLayout(form);
-    connect(list_, &QListWidget::currentRowChanged, this, &HardwarePage::OnRow);
+    connect(lines_, &QListWidget::currentRowChanged, this, &HardwarePage::OnRow);
     connect(refresh_, &QPushButton::clicked, this, &HardwarePage::refreshRequested);
     connect(author_, &QLineEdit::textChanged, this, [this](const QString& t) { model_.author = U(t); });
     connect(note_, &QLineEdit::textChanged, this, [this](const QString& t) { model_.note = U(t); });
-    ShowList(true, {});
+    // Until the switchboard answers, the list says it is looking.
+    list_.OnScanState(2);
+    Fill();
 }
 
 void HardwarePage::Load()
@@ -150,63 +151,60 @@ void HardwarePage::Load()
     note_->setText(Q(model_.note));
 }
 
-void HardwarePage::ShowList(bool searching, const std::vector<structMeterInfo>& meters)
+void HardwarePage::ShowList(int64_t boardState, const MeterInfoList* meters)
 {
-    searching_ = searching;
-    meters_ = meters;
+    list_.OnScanState(boardState);
+    if (!list_.Seeking() && meters) {
+        list_.OnMeterList(*meters);
+        // The first free meter without a problem becomes the wizard's meter; with none, nothing
+        // is selected.
+        const int first = list_.FirstFreeLine();
+        if (first >= 0) {
+            const size_t index = static_cast<size_t>(list_.Lines()[static_cast<size_t>(first)].value);
+            model_.ChooseMeter(static_cast<int64_t>(index), (*meters)[index], MeterLabel((*meters)[index]));
+        } else if (!model_.ManualEntry()) {
+            model_.ClearMeter();
+        }
+    }
     Fill();
+    emit changed();
 }
 
 void HardwarePage::Fill()
 {
     loading_ = true;
-    list_->clear();
-    list_->setEnabled(!searching_);
-    refresh_->setEnabled(!searching_);
-    if (searching_) {
-        list_->addItem(Q(kSeekingDevices));
-        loading_ = false;
-        return;
+    lines_->clear();
+    for (const MeterListLine& line : list_.Lines())
+        lines_->addItem(Q(line.text));
+    lines_->setEnabled(list_.Enabled());
+    refresh_->setEnabled(list_.Enabled());
+    int selected = -1;
+    for (size_t i = 0; i < list_.Lines().size() && !list_.Seeking(); ++i) {
+        const int64_t value = list_.Lines()[i].value;
+        if ((value == kManualEntryValue && model_.ManualEntry()) ||
+            (value >= 0 && value == model_.meterIndex()))
+            selected = static_cast<int>(i);
     }
-    list_->addItem(Q(kManualEntryName));
-    for (const structMeterInfo& meter : meters_)
-        list_->addItem(Q(MeterLine(meter, self_)));
-    // The first free meter without a problem becomes the wizard's meter.
-    const int64_t first = FirstUsableMeter(meters_, self_);
-    if (first >= 0) {
-        list_->setCurrentRow(static_cast<int>(first) + 1);
-        model_.ChooseMeter(first, meters_[static_cast<size_t>(first)],
-                           MeterLabel(meters_[static_cast<size_t>(first)]));
-    } else if (model_.ManualEntry()) {
-        list_->setCurrentRow(0);
-    } else {
-        list_->setCurrentRow(-1);
-        model_.ClearMeter();
-    }
+    lines_->setCurrentRow(selected);
     loading_ = false;
-    emit changed();
 }
 
 void HardwarePage::OnRow(int row)
 {
-    if (loading_ || searching_ || row < 0)
+    if (loading_ || list_.Seeking() || row < 0 || row >= static_cast<int>(list_.Lines().size()))
         return;
-    if (row == 0) {
+    if (!list_.LineIsChoosable(row)) {
+        dialogs_.MessageBox(kHardwareProblemText, kIncompatibleCaption, MB_ICONERROR, MB_OK);
+        // The previous choice stays.
+        Fill();
+        return;
+    }
+    const int64_t value = list_.Lines()[static_cast<size_t>(row)].value;
+    if (value == kManualEntryValue) {
         model_.ChooseMeter(kManualEntryIndex, structMeterInfo(), std::u16string());
     } else {
-        const size_t index = static_cast<size_t>(row - 1);
-        if (index >= meters_.size())
-            return;
-        if (!CheckMeterChoice(dialogs_, meters_[index], self_)) {
-            // The previous choice stays.
-            loading_ = true;
-            list_->setCurrentRow(model_.ManualEntry()   ? 0
-                                 : model_.MeterChosen() ? static_cast<int>(model_.meterIndex()) + 1
-                                                        : -1);
-            loading_ = false;
-            return;
-        }
-        model_.ChooseMeter(static_cast<int64_t>(index), meters_[index], MeterLabel(meters_[index]));
+        const structMeterInfo& meter = list_.Meters()[static_cast<size_t>(value)];
+        model_.ChooseMeter(value, meter, MeterLabel(meter));
     }
     emit changed();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/MeterInfo.h"
+#include "meters/MeterList.h"
 #include "setup/model/GraphPage.h"
 #include "setup/model/NotationPage.h"
 #include "setup/model/PositionPage.h"
@@ -70,10 +71,10 @@ class HardwarePage : public SetupPage
 {
     Q_OBJECT
 public:
-    HardwarePage(WizardModel& model, Dialogs& dialogs, uint64_t self, QWidget* parent = nullptr);
+    HardwarePage(WizardModel& model, Dialogs& dialogs, QWidget* parent = nullptr);
     void Load() override;
-    // The switchboard's state and list (WM_SCAN_STATE, WM_METER_LIST).
-    void ShowList(bool searching, const std::vector<structMeterInfo>& meters);
+    // The switchboard's state (2 searching, 1 idle) and, when it sent one, its meter list.
+    void ShowList(int64_t boardState, const MeterInfoList* meters);
 
 signals:
     void refreshRequested();
@@ -83,11 +84,8 @@ private:
     void Fill();
     WizardModel& model_;
     Dialogs& dialogs_;
-    uint64_t self_;
-    bool searching_ = false;
-    bool filled_ = false;
-    std::vector<structMeterInfo> meters_;
-    QListWidget* list_ = nullptr;
+    MeterList list_;
+    QListWidget* lines_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QLineEdit* author_ = nullptr;
     QLineEdit* note_ = nullptr;

@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -17,6 +20,7 @@
 #include "setup/QtText.h"
 #include "setup/SetupDialogs.h"
 #include "setup/SetupPages.h"
+#include "view/Trace.h"
 
 namespace
 {
@@ -90,6 +94,10 @@ CWizardDlg::CWizardDlg(const WizardServices& services, QWidget* parent)
     buttons->addStretch();
     for (QPushButton* b : {back_, next_, finish_, cancel_})
         buttons->addWidget(b);
+    // The buttons keep their texts; Alt+B, Alt+N and Alt+F reach them from the keyboard.
+    back_->setShortcut(QKeySequence(QStringLiteral("Alt+B")));
+    next_->setShortcut(QKeySequence(QStringLiteral("Alt+N")));
+    finish_->setShortcut(QKeySequence(QStringLiteral("Alt+F")));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
@@ -135,7 +143,7 @@ void CWizardDlg::BuildPages()
     };
     add(WizardPage::Basic, new GeneralPage(true, this));
     add(WizardPage::Type, new TypePage(model_, this));
-    hardware_ = new HardwarePage(model_, *dialogs_, window_.Word(), this);
+    hardware_ = new HardwarePage(model_, *dialogs_, this);
     add(WizardPage::Hardware, hardware_);
     connect(hardware_, &HardwarePage::refreshRequested, this, [this] {
         if (services_.findMeters)
@@ -235,6 +243,29 @@ void CWizardDlg::Refresh()
     back_->setEnabled(model_.BackEnabled());
     next_->setEnabled(model_.NextEnabled());
     finish_->setEnabled(model_.FinishEnabled());
+    WriteTrace();
+}
+
+void CWizardDlg::WriteTrace() const
+{
+    if (!trace::Enabled())
+        return;
+    QJsonArray items;
+    for (const WizardTreeItem& item : model_.Items())
+        items.append(Q(WizardItemText(item.page)));
+    QJsonObject state;
+    state[QStringLiteral("page")] = Q(WizardItemText(model_.Current()));
+    state[QStringLiteral("items")] = items;
+    state[QStringLiteral("family")] = family_->text();
+    state[QStringLiteral("meter")] = meter_->text();
+    state[QStringLiteral("sensor")] = sensor_->text();
+    state[QStringLiteral("correction")] = correctionText_->text();
+    state[QStringLiteral("drift")] = drift_->text();
+    state[QStringLiteral("status")] = status_->text();
+    state[QStringLiteral("back")] = back_->isEnabled();
+    state[QStringLiteral("next")] = next_->isEnabled();
+    state[QStringLiteral("finish")] = finish_->isEnabled();
+    trace::Layout(windowTitle(), state);
 }
 
 void CWizardDlg::OnFinish()
@@ -245,6 +276,8 @@ void CWizardDlg::OnFinish()
     if (!result_)
         return;
     ReleaseMeter();
+    trace::Dialog(windowTitle(), QString(), QStringLiteral("none"),
+                  {QStringLiteral("Finish"), QStringLiteral("Cancel")}, QStringLiteral("Finish"));
     accept();
 }
 
@@ -253,6 +286,8 @@ void CWizardDlg::reject()
     // Nothing is created; a meter held for the container measurement is let go at once.
     ReleaseMeter();
     result_.reset();
+    trace::Dialog(windowTitle(), QString(), QStringLiteral("none"),
+                  {QStringLiteral("Finish"), QStringLiteral("Cancel")}, QStringLiteral("Cancel"));
     QDialog::reject();
 }
 
@@ -276,8 +311,7 @@ int64_t CWizardDlg::OnMessage(Message& message)
     switch (message.id.As<ReportViewMsg>()) {
     case ReportViewMsg::WM_SCAN_STATE:
     case ReportViewMsg::WM_METER_LIST: {
-        const MeterInfoList* list = message.payload.Get<MeterInfoList>();
-        hardware_->ShowList(message.w == CSwitchBoard::kSearching, list ? *list : MeterInfoList());
+        hardware_->ShowList(message.w, message.payload.Get<MeterInfoList>());
         return 1;
     }
     case ReportViewMsg::WM_METER_REPLY:

@@ -48,6 +48,8 @@ public:
 private:
     void BuildPages();
     void Refresh();
+    // The wizard's state for CORVANE_TRACE_DIR (layout-Report Wizard.json).
+    void WriteTrace() const;
     void ShowCurrent();
     void StorePage();
     void OnFinish();

@@ -88,7 +88,6 @@ void CMainFrame::BuildMenus()
     fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
     // New reports come with the report wizard.
     QAction* newAction = AddCommand(fileMenu_, QStringLiteral("&New..."), "cmd57600", QKeySequence::New);
-    newAction->setEnabled(false);
     connect(newAction, &QAction::triggered, this, &CMainFrame::newReportRequested);
     connect(this, &CMainFrame::newReportRequested, this, [this] { NewReport(); });
     QAction* openAction = AddCommand(fileMenu_, QStringLiteral("&Open..."), "cmd57601", QKeySequence::Open);
