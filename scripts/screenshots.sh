@@ -57,5 +57,7 @@ SHOOT
 chmod +x "$work/shoot.sh"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$work/shoot.sh" "$build/src/corvane" "$work/Core B7 north trench.rpx" "$out" report-window
 xvfb-run -a -s "-screen 0 1920x1080x24" "$work/shoot.sh" "$build/src/corvane" "$work/Core B7 north trench.rpx" "$out" report-window-wide
+# The report wizard's pages and the settings dialogs.
+"$root/scripts/screenshots_setup.sh" "$build" "$out"
 echo "Screenshots in $out:"
 ls "$out"
