@@ -7,8 +7,9 @@
 #include <sstream>
 
 #include "cli/CliOptions.h"
+#include "cli/GridColoursOption.h"
 #include "cli/ReportCommands.h"
-#include "cli/Utf8Text.h"
+#include "core/Utf8Text.h"
 #include "core/TableColumn.h"
 #include "core/Vocabulary.h"
 #include "report/CorvaneDoc.h"
@@ -52,6 +53,8 @@ const char* const kUsage =
     "  --notation N         engineering (default), scientific or fixed\n"
     "  --exponent E         exponent of the fixed notation, -15 .. 15 (default -4)\n"
     "  --digits D           digits after the decimal point, 0 .. 9 (default 4)\n"
+    "  --grid-colours LOW,HIGH   colours of the grid map's lowest and highest values: Black,\n"
+    "                       White, Red, Yellow, Green or Blue (default White,Black)\n"
     "  --author TEXT, --note TEXT\n"
     "\n"
     "Prints one line: OUT.rpx<TAB><entries> entries<TAB><cycles> cycles.\n"
@@ -210,7 +213,7 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
         {"cycles", 0, true},      {"drift", 0, true},    {"fd", 0, true},           {"correction", 0, true},
         {"reference", 0, true},   {"constant", 0, true}, {"container", 0, true},    {"depth", 0, true},
         {"depth-stop", 0, false}, {"grid", 0, true},     {"notation", 0, true},     {"exponent", 0, true},
-        {"digits", 0, true},      {"author", 0, true},   {"note", 0, true},
+        {"digits", 0, true},      {"author", 0, true},   {"note", 0, true},       {"grid-colours", 0, true},
     };
     if (!options.Parse(args, specs, error))
         return UsageError(kCommand, error, err);
@@ -378,6 +381,11 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
     ScriptedDialogs positionMessages;
     if (!CheckPositions(positionMessages, positions, true))
         return RefusedAll(err, positionMessages);
+
+    if (const auto text = options.Value("grid-colours")) {
+        if (!ParseGridColours(*text, w.gridLowestColour, w.gridHighestColour))
+            return UsageError(kCommand, "--grid-colours takes LOW,HIGH: Black, White, Red, Yellow, Green or Blue", err);
+    }
 
     // Number format page.
     std::string notation;

@@ -43,6 +43,7 @@ bool MeterHost::Start()
 
 void MeterHost::Stop()
 {
+    StopPortTestTimers();
     if (tickTimer_ != 0) {
         loop_.StopTimer(tickTimer_);
         tickTimer_ = 0;
@@ -125,6 +126,9 @@ int64_t MeterHost::OnMainFrameMessage(Message& message)
     case MainFrameMsg::WM_METER_LIST: {
         lastBoardState_ = message.w;
         meterList_ = message.payload.Shared<MeterInfoList>();
+        if (meterList_)
+            for (const structMeterInfo& info : *meterList_)
+                ShowInfoInWindow(info);
         if (observer_.meterList)
             observer_.meterList(message.w, meterList_);
         return 0;
@@ -138,7 +142,28 @@ int64_t MeterHost::OnMainFrameMessage(Message& message)
     case MainFrameMsg::WM_UART_SETTING_WRITTEN:
         OnUartSetting(message, true);
         return 0;
+    case MainFrameMsg::WM_SHOW_METER_WINDOW:
+        OnShowMeterWindow(message);
+        if (observer_.mainFrameMessage)
+            observer_.mainFrameMessage(message);
+        return 0;
+    case MainFrameMsg::WM_CONFIG_RESULT:
+        if (observer_.mainFrameMessage)
+            observer_.mainFrameMessage(message);
+        OnConfigResult(message.l);
+        return 0;
+    case MainFrameMsg::WM_TEST_CONNECTION_RESULT:
+        if (observer_.mainFrameMessage)
+            observer_.mainFrameMessage(message);
+        OnTestConnectionResult(message.w != 0);
+        return 0;
+    case MainFrameMsg::WM_SB_TEST_CONNECTION:
+        if (const auto* tested = message.payload.Get<structMeterInfo>())
+            TestConnection(*tested);
+        return 0;
     default:
+        if (Relay(message))
+            return 0;
         if (observer_.mainFrameMessage)
             observer_.mainFrameMessage(message);
         return 0;
@@ -266,16 +291,21 @@ void MeterHost::CloseAllMeterWindows()
 
 bool MeterHost::MeasureFromMeterWindow(int64_t meterId, int64_t command, bool longPeriod)
 {
+    return MeasureFromMeterWindow(meterId, command, longPeriod ? 14500 : 1500, 0);
+}
+
+bool MeterHost::MeasureFromMeterWindow(int64_t meterId, int64_t command, int64_t durationMs, int64_t auxB)
+{
     const WindowHandle window = MeterWindowOf(meterId);
     if (!window)
         return false;
     auto request = std::make_unique<MeasureRequest>();
     request->requester = window;
     request->command = command;
-    request->durationMs = longPeriod ? 14500 : 1500;
+    request->durationMs = durationMs;
     request->repeatCount = 1;
     request->auxA = -1;
-    request->auxB = 0;
+    request->auxB = auxB;
     request->result = -1;
     return board_.Post(Message(SwitchboardMsg::WM_SB_MEASURE_BY_ID, meterId, 0, Payload(std::move(request))));
 }

@@ -7,6 +7,7 @@
 // what is shown, through the observer hooks.
 #include "core/MeterInfo.h"
 #include "meters/MeterInfoList.h"
+#include "meters/PryneRecords.h"
 #include "runtime/Message.h"
 #include "runtime/WindowHandle.h"
 
@@ -19,12 +20,28 @@
 #include <string>
 
 class CSwitchBoard;
+class Dialogs;
+class PortSettingsModel;
 class UiLoop;
 class WindowRegistry;
+
+// What the port settings dialog hears of its connection test.
+enum class PortTestEvent {
+    Started,  // message 1, the progress bar shown, the meter list emptied
+    Progress, // the 400 ms step of the progress bar
+    Succeeded,
+    Failed,
+    TimedOut, // no answer within 8 s: message 2, the progress bar hidden
+};
 
 class MeterHost {
 public:
     static constexpr std::chrono::milliseconds kTickInterval{300};
+    static constexpr std::chrono::milliseconds kPortTestStep{400};
+    static constexpr std::chrono::milliseconds kPortTestTimeout{8000};
+    // Between detaching every meter after a configuration write and the new search.
+    static constexpr std::chrono::milliseconds kConfigSettle{100};
+    static constexpr int64_t kConfigWritten = 20;
 
     // Hooks for a user interface; each runs on the loop's thread.
     struct Observer {
@@ -38,6 +55,11 @@ public:
         std::function<void(WindowHandle window, const std::u16string& title)> windowTitle;
         // Any other message to the main frame (UART settings, configuration results, tests).
         std::function<void(Message& message)> mainFrameMessage;
+        // WM_SHOW_METER_WINDOW: the meter's window was given the description; show it.
+        std::function<void(int64_t meterId)> showMeterWindow;
+        // The connection test of the port settings dialog; `title` is the dialog's new title
+        // (after a result).
+        std::function<void(PortTestEvent event, const std::u16string& title)> portTest;
     };
 
     MeterHost(UiLoop& loop, WindowRegistry& windows, CSwitchBoard& board);
@@ -47,6 +69,11 @@ public:
     MeterHost& operator=(const MeterHost&) = delete;
 
     void SetObserver(Observer observer);
+    // Where the host's own messages go (configuration result, refusals). Not owned.
+    void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
+    // Answers whether any report is measuring: the connection test and a configuration write
+    // clear every meter, so they are refused meanwhile.
+    void SetRunActive(std::function<bool()> runActive) { runActive_ = std::move(runActive); }
 
     // Registers the main frame window, starts the switchboard's thread (if not yet running)
     // and the tick. Does not search.
@@ -72,6 +99,26 @@ public:
     // What a meter window does for "Zero" (command 100) or "Measure" (1): builds the request
     // (period 1500 ms or 14500 ms) and hands it to the switchboard by meter id.
     bool MeasureFromMeterWindow(int64_t meterId, int64_t command, bool longPeriod);
+    // The same with a free period and aux value (the USB window sends 26).
+    bool MeasureFromMeterWindow(int64_t meterId, int64_t command, int64_t durationMs, int64_t auxB);
+    // "Save config." of a multi-frequency meter's window: the record goes to the switchboard
+    // (its window is the meter's window). Refused while a report measures.
+    bool WriteConfiguration(int64_t meterId, PryneConfiguration record);
+
+    // The port settings dialog for port n: for a Pryne search a 9600/8/None/2 description,
+    // else the saved settings of the port, else those of the Ozzel meter found there, else
+    // the defaults.
+    structMeterInfo PortDescription(int64_t port, int64_t rs232Kind) const;
+    // "Test connection" with the dialog's description and current masks. Refused (false) for a
+    // Pryne port with 7 data bits ("ERROR") and while a report measures.
+    bool TestConnection(const structMeterInfo& tested);
+    bool PortTestRunning() const { return portTestTimer_ != 0; }
+    bool PortTestDone() const { return portTestDone_; }
+    bool LastPortTestSucceeded() const { return portTestSucceeded_; }
+    // OK (true) or Cancel of the port settings dialog: stores and applies changed settings,
+    // and searches again after a test (which cleared the meters).
+    void ClosePortSettings(bool ok, const PortSettingsModel& model);
+    void SetPortTestTimeout(std::chrono::milliseconds timeout) { portTestTimeout_ = timeout; }
     // A meter window's RS232-setting requests (multi-frequency meters), relayed as the main
     // frame relays them: the main frame is the window that holds the meter meanwhile, shows
     // the answer in the meter's window and then releases the meter (and reads a written
@@ -90,6 +137,18 @@ private:
     int64_t OnMeterWindowMessage(WindowHandle window, Message& message);
     void OnMeterIdentified(int64_t meterId, int64_t family);
     void OnUartSetting(Message& message, bool written);
+    // Relays of the main frame to the switchboard; false for a message that is no relay.
+    bool Relay(Message& message);
+    void ShowInfoInWindow(const structMeterInfo& info);
+    void OnShowMeterWindow(Message& message);
+    void OnConfigResult(int64_t code);
+    void OnTestConnectionResult(bool succeeded);
+    void StopPortTestTimers();
+    void PortTestHappened(PortTestEvent event, const std::u16string& title);
+    // Shows a message box later, from the loop: never inside a handler whose sender waits.
+    void ShowMessageLater(std::u16string text, std::u16string caption, unsigned icon,
+                          std::function<void()> then = {});
+    bool RefusedWhileMeasuring();
     void CloseMeterWindow(WindowHandle window);
     void CloseAllMeterWindows();
     void SetTitle(WindowHandle window, const std::u16string& title);
@@ -99,7 +158,15 @@ private:
     CSwitchBoard& board_;
     Observer observer_;
     WindowHandle mainWindow_;
+    Dialogs* dialogs_ = nullptr;
+    std::function<bool()> runActive_;
     uint64_t tickTimer_ = 0;
+    uint64_t portTestTimer_ = 0;     // 8 s: the test took too long
+    uint64_t portProgressTimer_ = 0; // 400 ms: the progress bar
+    std::chrono::milliseconds portTestTimeout_ = kPortTestTimeout;
+    structMeterInfo portTested_;
+    bool portTestDone_ = false; // a test cleared the meters: closing the dialog searches again
+    bool portTestSucceeded_ = false;
     bool searching_ = false;
     int64_t lastBoardState_ = 0;
     MeterInfoSnapshot meterList_;

@@ -16,7 +16,8 @@ class CCorvaneDoc;
 class MeterHardware;
 struct HardwareStatus;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
@@ -77,6 +78,7 @@ private:
     QMenu* viewMenu_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     QList<QAction*> reportActions_; // on only while a report window is active
+    QList<QAction*> runActions_;    // F9, Ctrl+F9, Shift+F9
     QAction* recentSeparator_ = nullptr;
     QAction* findMeters_ = nullptr;
     QAction* searchOptions_ = nullptr;

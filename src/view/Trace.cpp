@@ -34,16 +34,16 @@ bool Enabled()
 }
 
 void Dialog(const QString& caption, const QString& text, const QString& icon, const QStringList& buttons,
-            const QString& answer)
+            const QString& answer, const QString& kind, const QJsonObject& extra)
 {
     if (!Enabled())
         return;
     QDir().mkpath(Dir());
-    QJsonObject line{{"caption", caption},
-                     {"text", text},
-                     {"icon", icon},
-                     {"buttons", QJsonArray::fromStringList(buttons)},
-                     {"answer", answer}};
+    QJsonObject line{{"caption", caption}, {"text", text},
+                     {"icon", icon},       {"buttons", QJsonArray::fromStringList(buttons)},
+                     {"answer", answer},   {"kind", kind}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        line.insert(it.key(), it.value());
     QFile file(QDir(Dir()).filePath(QStringLiteral("dialogs.jsonl")));
     if (file.open(QIODevice::Append | QIODevice::WriteOnly))
         file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');

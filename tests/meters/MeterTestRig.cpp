@@ -35,8 +35,14 @@ MeterTestRig::MeterTestRig(int ozzelCount, OzzelDeviceConfig device, SearchOptio
         m.meterId = meterId;
         if (const auto* record = message.payload.Get<PryneUartSetting>())
             m.uartSetting = record->setting;
+        if (const auto* info = message.payload.Get<structMeterInfo>())
+            m.info = std::make_shared<structMeterInfo>(*info);
         meterWindowInbox.push_back(std::move(m));
     };
+    observer.portTest = [this](PortTestEvent event, const std::u16string& title) {
+        portTests.emplace_back(event, title);
+    };
+    observer.showMeterWindow = [this](int64_t meterId) { shownWindows.push_back(meterId); };
     host.SetObserver(observer);
 }
 

@@ -61,4 +61,6 @@ public:
     std::vector<ReceivedMessage> mainInbox;
     std::vector<ReceivedMessage> scanStates; // WM_SCAN_STATE seen by the host, with the tick count
     std::vector<ReceivedMessage> meterWindowInbox; // what the meter windows received
+    std::vector<std::pair<PortTestEvent, std::u16string>> portTests; // connection test events
+    std::vector<int64_t> shownWindows; // meter ids whose windows were to be shown
 };

@@ -145,7 +145,8 @@ TEST_F(SwitchBoardJobs, MeterWindowJobsAndRefusals)
     std::shared_ptr<MeasureRequest> done;
     MeterHost::Observer observer;
     observer.meterWindowMessage = [&](int64_t meterId, Message& m) {
-        if (meterId != id)
+        // Every meter list also gives the window its description; not part of this job.
+        if (meterId != id || m.id == Msg(MeterWindowMsg::WM_SHOW_METER_INFO))
             return;
         seen.emplace_back(m.id.value, m.w);
         if (m.id == Msg(MeterWindowMsg::WM_METER_DONE))
