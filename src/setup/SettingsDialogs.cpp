@@ -11,7 +11,6 @@
 #include "acquisition/AcquisitionEngine.h"
 #include "acquisition/ViewCommands.h"
 #include "report/CorvaneDoc.h"
-#include "setup/SetupDialogs.h"
 #include "setup/SetupPages.h"
 #include "setup/model/NotationPage.h"
 #include "setup/model/TablePage.h"
@@ -115,7 +114,7 @@ bool RunGraphSettings(CReportWindow& report)
 bool RunProtocolSettings(CReportWindow& report)
 {
     CCorvaneDoc& doc = report.Doc();
-    SetupDialogs messages(&report);
+    QtDialogs messages(&report);
     ProtocolEditor editor;
     editor.entries = doc.protocol;
     editor.cycles = doc.cycles;

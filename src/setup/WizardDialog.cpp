@@ -18,8 +18,8 @@
 #include "runtime/Messages.h"
 #include "runtime/WindowRegistry.h"
 #include "setup/QtText.h"
-#include "setup/SetupDialogs.h"
 #include "setup/SetupPages.h"
+#include "view/QtDialogs.h"
 #include "view/Trace.h"
 
 namespace
@@ -46,7 +46,7 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent)
 } // namespace
 
 CWizardDlg::CWizardDlg(const WizardServices& services, QWidget* parent)
-    : QDialog(parent), services_(services), dialogs_(std::make_unique<SetupDialogs>(this))
+    : QDialog(parent), services_(services), dialogs_(std::make_unique<QtDialogs>(this))
 {
     setObjectName(QStringLiteral("CWizardDlg"));
     setWindowTitle(QStringLiteral("Report Wizard"));

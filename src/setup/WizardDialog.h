@@ -20,7 +20,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
-class SetupDialogs;
+class QtDialogs;
 class SetupPage;
 struct Message;
 
@@ -59,7 +59,7 @@ private:
 
     WizardServices services_;
     WizardModel model_;
-    std::unique_ptr<SetupDialogs> dialogs_;
+    std::unique_ptr<QtDialogs> dialogs_;
     WindowHandle window_;
     std::optional<WizardResult> result_;
     std::map<WizardPage, SetupPage*> pages_;

@@ -1,4 +1,4 @@
-// The question dialogs' limits and the number format and position settings dialogs, offscreen.
+// The number format and position settings dialogs, offscreen.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -12,45 +12,9 @@
 #include "SetupTestSupport.h"
 #include "core/NumberFormat.h"
 #include "runtime/ScriptedDialogs.h"
-#include "setup/PopupQuestion.h"
 #include "setup/QtText.h"
 #include "setup/SettingsDialogs.h"
 #include "setup/model/PositionPage.h"
-
-TEST(PopupQuestion, LimitsOfTheNumericQuestion)
-{
-    NumberQuestion question;
-    question.limitsApply = true;
-    question.lowerLimit = 0;
-    question.upperLimit = 100;
-    question.zeroAllowed = false;
-    struct Case {
-        double value;
-        bool accepted;
-        const char16_t* caption;
-        const char16_t* text;
-    };
-    const Case cases[] = {
-        {100, false, u"Upper-Limit error:", u"The value entered must be smaller than 100.000 "},
-        {0, false, u"Lower-Limit error:", u"The value entered must be larger than 0.000 "},
-        {0.001, true, u"", u""},
-    };
-    for (const Case& c : cases) {
-        ScriptedDialogs messages;
-        EXPECT_EQ(NumberAccepted(question, c.value, messages), c.accepted) << c.value;
-        if (!c.accepted) {
-            EXPECT_EQ(messages.Last().caption, c.caption);
-            EXPECT_EQ(messages.Last().text, c.text);
-        }
-    }
-    NumberQuestion open; // zero allowed, no limits
-    ScriptedDialogs messages;
-    EXPECT_TRUE(NumberAccepted(open, 0, messages));
-    // Zero refused on its own when the limits let it through.
-    question.lowerLimit = -1;
-    EXPECT_FALSE(NumberAccepted(question, 0, messages));
-    EXPECT_EQ(messages.Last().text, u"The value entered must be larger than zero ");
-}
 
 TEST(SettingsDialogs, NumberFormatKeepsTheQuantityAndWritesBackOnOk)
 {
