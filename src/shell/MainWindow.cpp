@@ -26,6 +26,7 @@
 #include "report/CorvaneDoc.h"
 #include "report/ReportFile.h"
 #include "runtime/Messages.h"
+#include "setup/SettingsDialogs.h"
 #include "shell/AboutDialog.h"
 #include "shell/HardwareStatus.h"
 #include "shell/HelpManual.h"
@@ -64,6 +65,7 @@ bool IsReportFile(const QString& path)
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Corvane"));
+    InstallSettingsDialogs();
     mdi_ = new QMdiArea(this);
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -89,8 +91,8 @@ void CMainFrame::BuildMenus()
     fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
     // New reports come with the report wizard.
     QAction* newAction = AddCommand(fileMenu_, QStringLiteral("&New..."), "cmd57600", QKeySequence::New);
-    newAction->setEnabled(false);
     connect(newAction, &QAction::triggered, this, &CMainFrame::newReportRequested);
+    connect(this, &CMainFrame::newReportRequested, this, [this] { NewReport(); });
     QAction* openAction = AddCommand(fileMenu_, QStringLiteral("&Open..."), "cmd57601", QKeySequence::Open);
     connect(openAction, &QAction::triggered, this, &CMainFrame::OnOpen);
     QAction* closeAction = AddCommand(fileMenu_, QStringLiteral("&Close"), "cmd57602");
@@ -202,8 +204,19 @@ void CMainFrame::BuildReportMenus()
     };
     command(QStringLiteral("&Meter Selection..."), "cmd32793",
             [](CReportWindow& r) { ViewCommands(r.Engine()).MeterSelection(); });
-    command(QStringLiteral("&Position Settings..."), "cmd32829",
+    QAction* protocolSettings = command(QStringLiteral("Meas. &Protocol..."), "cmd32822",
+                                        [](CReportWindow& r) { RunProtocolSettings(r); });
+    command(QStringLiteral("&Table Settings..."), "cmd32796", [](CReportWindow& r) { RunTableSettings(r); });
+    command(QStringLiteral("&Graph Settings..."), "cmd32821", [](CReportWindow& r) { RunGraphSettings(r); });
+    QAction* positionSettings = command(QStringLiteral("&Position Settings..."), "cmd32829",
             [](CReportWindow& r) { ViewCommands(r.Engine()).PositionSettings(); });
+    // Settings that change a running protocol wait until the run ends.
+    connect(reportMenu_, &QMenu::aboutToShow, this, [this, protocolSettings, positionSettings] {
+        CReportWindow* report = ActiveReport();
+        const bool idle = report && report->Engine().State().runActive == 0;
+        protocolSettings->setEnabled(idle);
+        positionSettings->setEnabled(idle);
+    });
     command(QStringLiteral("&Number Format..."), "cmd32827",
             [](CReportWindow& r) { ViewCommands(r.Engine()).NumberFormat(); });
     reportMenu_->addSeparator();
@@ -309,11 +322,24 @@ CReportWindow* CMainFrame::OpenReport(const QString& path)
                        u"ARCHIVE LOAD ERROR!", MB_ICONERROR, MB_OK);
         return nullptr;
     }
+    CReportWindow* report = AddReportWindow(std::move(doc), result.status == ReportReadStatus::IndicesRebuilt);
+    AddRecentFile(absolute);
+    UpdateMenus();
+    return report;
+}
+
+ReportServices CMainFrame::Services() const
+{
     ReportServices services;
     services.loop = &hardware_->Loop();
     services.windows = &hardware_->Windows();
     services.board = &hardware_->Board();
-    auto* report = new CReportWindow(std::move(doc), services);
+    return services;
+}
+
+CReportWindow* CMainFrame::AddReportWindow(std::unique_ptr<CCorvaneDoc> doc, bool indicesRebuilt)
+{
+    auto* report = new CReportWindow(std::move(doc), Services());
     auto* sub = mdi_->addSubWindow(report);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setObjectName(QStringLiteral("reportFrame"));
@@ -323,9 +349,7 @@ CReportWindow* CMainFrame::OpenReport(const QString& path)
     connect(report, &CReportWindow::saved, this, &CMainFrame::AddRecentFile);
     connect(sub, &QObject::destroyed, this, &CMainFrame::UpdateMenus, Qt::QueuedConnection);
     sub->showMaximized();
-    report->FirstShow(result.status == ReportReadStatus::IndicesRebuilt);
-    AddRecentFile(absolute);
-    UpdateMenus();
+    report->FirstShow(indicesRebuilt);
     return report;
 }
 

@@ -3,12 +3,16 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <memory>
+
+#include "view/ReportWindow.h"
+
 class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class CReportWindow;
+class CCorvaneDoc;
 class MeterHardware;
 struct HardwareStatus;
 
@@ -27,6 +31,9 @@ public:
     // Opens a report file in a window of its own (or brings its window forward when it is
     // open already). A file that cannot be read opens nothing and says why.
     CReportWindow* OpenReport(const QString& path);
+    // File > New: the report wizard, then a window for the new report ("New Report 1", ...);
+    // null when the wizard was cancelled or the report refused.
+    CReportWindow* NewReport();
     CReportWindow* ActiveReport() const;
     QList<CReportWindow*> Reports() const;
     // Closes every report window, each asking about unsaved changes; false when one stayed.
@@ -59,6 +66,8 @@ private:
     void RefreshRecentMenu();
     void OnOpen();
     void RebuildMetersMenu();
+    ReportServices Services() const;
+    CReportWindow* AddReportWindow(std::unique_ptr<CCorvaneDoc> doc, bool indicesRebuilt);
 
     QMdiArea* mdi_ = nullptr;
     QMenu* fileMenu_ = nullptr;
@@ -77,4 +86,5 @@ private:
     QLabel* simulationNote_ = nullptr;
     QStringList meterLabels_;
     MeterHardware* hardware_ = nullptr;
+    int newReports_ = 0; // numbers the titles of new reports
 };

@@ -73,6 +73,17 @@ void NotBuilt(const char* dialog)
 
 } // namespace
 
+static SettingsDialogHooks& SettingsHooks()
+{
+    static SettingsDialogHooks hooks;
+    return hooks;
+}
+
+void InstallSettingsDialogHooks(SettingsDialogHooks hooks)
+{
+    SettingsHooks() = std::move(hooks);
+}
+
 DialogAnswer ShowMessageBox(QWidget* parent, std::u16string_view text, std::u16string_view caption,
                             MessageIcon icon, MessageButtons buttons)
 {
@@ -185,8 +196,10 @@ bool QtDialogs::SelectMeter(MeterSelectionRequest& request, DialogOwner)
     return accepted;
 }
 
-bool QtDialogs::EditPositionSettings(PositionSettingsRequest&, DialogOwner)
+bool QtDialogs::EditPositionSettings(PositionSettingsRequest& request, DialogOwner)
 {
+    if (SettingsHooks().position)
+        return SettingsHooks().position(window_, *this, request);
     NotBuilt("EditPositionSettings");
     return false;
 }
@@ -196,8 +209,10 @@ bool QtDialogs::EditRecordPosition(RecordPositionRequest& request, DialogOwner)
     return EditRecordPositionDialog(window_, request);
 }
 
-bool QtDialogs::EditNumberFormat(NumberFormatRequest&, DialogOwner)
+bool QtDialogs::EditNumberFormat(NumberFormatRequest& request, DialogOwner)
 {
+    if (SettingsHooks().numberFormat)
+        return SettingsHooks().numberFormat(window_, *this, request);
     NotBuilt("EditNumberFormat");
     return false;
 }

@@ -53,6 +53,14 @@ private:
     std::function<void()> refresh_;
 };
 
+// The number notation and position settings dialogs come from a layer above the view; the
+// program installs them at start-up. Without them those questions answer "cancelled".
+struct SettingsDialogHooks {
+    std::function<bool(QWidget*, Dialogs&, NumberFormatRequest&)> numberFormat;
+    std::function<bool(QWidget*, Dialogs&, PositionSettingsRequest&)> position;
+};
+void InstallSettingsDialogHooks(SettingsDialogHooks hooks);
+
 // A modal message box with exact caption, text, icon and buttons; the answer pressed. Used by
 // report windows and by the shell (which has no report to hang it on).
 DialogAnswer ShowMessageBox(QWidget* parent, std::u16string_view text, std::u16string_view caption,

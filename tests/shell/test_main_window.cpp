@@ -69,7 +69,7 @@ TEST(MainWindow, FileMenuCommands)
         bool enabled; // without a report window
     };
     const Item items[] = {
-        {"cmd57600", "&New...", false},          {"cmd57601", "&Open...", true},
+        {"cmd57600", "&New...", true},           {"cmd57601", "&Open...", true},
         {"cmd57602", "&Close", false},           {"cmd57603", "&Save", false},
         {"cmd57604", "Save &As...", false},      {"cmd57665", "E&xit", true},
         {"cmd57664", "&About Corvane...", true},

@@ -9,6 +9,15 @@
 
 class Dialogs;
 
+// The page's values.
+struct NotationValues {
+    int64_t style = 0; // 0 engineering, 1 scientific, 2 fixed exponent
+    int64_t digits = 4;
+    int64_t exponent = -4; // the page's value; the report keeps it only for the fixed exponent
+    int64_t quantity = 1;  // 1 susceptibility, 2 time period
+    std::vector<structMeasureUnit> units{{1, 0}, {2, 3}};
+};
+
 inline constexpr int64_t kExponentLimit = 15;
 
 // Fixed exponent only: the exponent must lie in -15 … +15, else the message and false.

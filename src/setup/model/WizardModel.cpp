@@ -50,7 +50,6 @@ WizardModel::WizardModel()
              {WizardPage::Optional, false}, {WizardPage::Table},
              {WizardPage::Number}}
 {
-    unitTable = DefaultUnitTable();
 }
 
 bool WizardModel::HasItem(WizardPage page) const
@@ -113,11 +112,11 @@ void WizardModel::ChooseMeter(int64_t index, const structMeterInfo& info, const 
 {
     meterIndex_ = index;
     meterInfo_ = info;
-    meterName_ = index == kManualEntryIndex ? std::u16string(kManualEntry) : name;
+    meterName_ = index == kManualEntryIndex ? std::u16string(kManualEntryName) : name;
     // A meter without a time-period reading leaves susceptibility as the only quantity.
     const auto offered = QuantitiesOffered(meterInfo_.family);
-    if (std::find(offered.begin(), offered.end(), quantity) == offered.end())
-        quantity = offered.front();
+    if (std::find(offered.begin(), offered.end(), notation.quantity) == offered.end())
+        notation.quantity = offered.front();
     RebuildTree();
 }
 
@@ -216,7 +215,7 @@ bool WizardModel::LeavePage(WizardPage page, Dialogs& dialogs)
     case WizardPage::Position:
         return CheckPositions(dialogs, positions, true);
     case WizardPage::Number:
-        return CheckExponent(dialogs, notationStyle, notationExponent);
+        return CheckExponent(dialogs, notation.style, notation.exponent);
     default:
         return true;
     }
@@ -289,7 +288,7 @@ bool WizardModel::NextEnabled() const
 
 bool WizardModel::FinishEnabled() const
 {
-    if (family_ < 0 || quantity < 0 || sensor_ < 0 || specificKind_ < 0)
+    if (family_ < 0 || notation.quantity < 0 || sensor_ < 0 || specificKind_ < 0)
         return false;
     // A meter's protocol not looked at yet is the family's default, which has entries.
     return ManualEntry() || (MeterChosen() && (protocolFresh_ || !protocol.entries.empty()));
@@ -304,7 +303,7 @@ std::optional<WizardResult> WizardModel::Finish(Dialogs& dialogs)
         LeavePage(current_, dialogs);
     if (!CheckPositions(dialogs, positions, true))
         return std::nullopt;
-    if (!CheckExponent(dialogs, notationStyle, notationExponent))
+    if (!CheckExponent(dialogs, notation.style, notation.exponent))
         return std::nullopt;
     if (!ManualEntry()) {
         ShowPage(WizardPage::Measuring);
@@ -327,7 +326,7 @@ WizardResult WizardModel::BuildResult() const
     r.author = author;
     r.note = note;
     r.reportFamily = family_;
-    r.physicalQuantity = quantity;
+    r.physicalQuantity = notation.quantity;
     r.sensorKind = sensor_;
     correction.WriteTo(r);
     r.specificKind = specificKind_;
@@ -352,10 +351,10 @@ WizardResult WizardModel::BuildResult() const
     r.gridLowestColour = graphSettings_.lowest;
     r.gridHighestColour = graphSettings_.highest;
     r.tableColumns = tableColumns_;
-    r.notationStyle = notationStyle;
-    r.notationDigits = notationDigits;
-    r.notationExponent = ExponentKept(notationStyle, notationExponent);
-    r.unitTable = unitTable;
+    r.notationStyle = notation.style;
+    r.notationDigits = notation.digits;
+    r.notationExponent = ExponentKept(notation.style, notation.exponent);
+    r.unitTable = notation.units;
     return r;
 }
 

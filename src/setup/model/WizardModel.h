@@ -11,6 +11,7 @@
 #include "report/WizardResult.h"
 #include "setup/model/CorrectionPage.h"
 #include "setup/model/GraphPage.h"
+#include "setup/model/NotationPage.h"
 #include "setup/model/PositionPage.h"
 #include "setup/model/ProtocolPage.h"
 #include "setup/model/ReportTypes.h"
@@ -36,7 +37,7 @@ struct WizardTreeItem {
 };
 std::u16string WizardItemText(WizardPage page);
 inline constexpr int64_t kManualEntryIndex = -2;
-inline constexpr char16_t kManualEntry[] = u"Manual Entry";
+inline constexpr char16_t kManualEntryName[] = u"Manual Entry";
 
 class WizardModel
 {
@@ -95,11 +96,7 @@ public:
     ProtocolEditor protocol;
     PositionValues positions;
     GraphPage graph;
-    int64_t notationStyle = 0;
-    int64_t notationDigits = 4;
-    int64_t notationExponent = -4; // the page's value; kept only for the fixed exponent
-    int64_t quantity = 1;
-    std::vector<structMeasureUnit> unitTable;
+    NotationValues notation;
 
 private:
     void RebuildTree();

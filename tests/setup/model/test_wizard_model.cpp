@@ -225,12 +225,12 @@ TEST(WizardModel, FinishRunsThePositionAndExponentChecks)
               (std::vector<std::u16string>{u"Invalid grid intervals!", u"Invalid grid size!"}));
     m.positions.gridIncrementX = m.positions.gridIncrementY = 1;
     m.positions.gridColumns = m.positions.gridRows = 2;
-    m.notationStyle = 2;
-    m.notationExponent = 16;
+    m.notation.style = 2;
+    m.notation.exponent = 16;
     dialogs.Clear();
     EXPECT_FALSE(m.Finish(dialogs));
     EXPECT_EQ(dialogs.Last().caption, u"Invalid exponent!");
-    m.notationExponent = -15;
+    m.notation.exponent = -15;
     const auto result = m.Finish(dialogs);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->notationExponent, -15);
