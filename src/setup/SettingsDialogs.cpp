@@ -107,6 +107,7 @@ bool RunGraphSettings(CReportWindow& report)
     doc.graphPlotColour = result.plot;
     doc.gridLowestColour = result.lowest;
     doc.gridHighestColour = result.highest;
+    report.Graph().zoom.Reset(); // new colours or another kind of graph start unzoomed
     Relayout(report);
     return true;
 }
@@ -213,5 +214,6 @@ void InstallSettingsDialogs()
     SettingsDialogHooks hooks;
     hooks.numberFormat = &EditNumberFormatDialog;
     hooks.position = &EditPositionSettingsDialog;
+    hooks.graph = &RunGraphSettings;
     InstallSettingsDialogHooks(std::move(hooks));
 }

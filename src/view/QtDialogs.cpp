@@ -84,6 +84,11 @@ void InstallSettingsDialogHooks(SettingsDialogHooks hooks)
     SettingsHooks() = std::move(hooks);
 }
 
+const SettingsDialogHooks& InstalledSettingsDialogHooks()
+{
+    return SettingsHooks();
+}
+
 DialogAnswer ShowMessageBox(QWidget* parent, std::u16string_view text, std::u16string_view caption,
                             MessageIcon icon, MessageButtons buttons)
 {

@@ -55,11 +55,15 @@ private:
 
 // The number notation and position settings dialogs come from a layer above the view; the
 // program installs them at start-up. Without them those questions answer "cancelled".
+class CReportWindow;
+
 struct SettingsDialogHooks {
     std::function<bool(QWidget*, Dialogs&, NumberFormatRequest&)> numberFormat;
     std::function<bool(QWidget*, Dialogs&, PositionSettingsRequest&)> position;
+    std::function<bool(CReportWindow&)> graph; // the graph popup's "Graph Settings..."
 };
 void InstallSettingsDialogHooks(SettingsDialogHooks hooks);
+const SettingsDialogHooks& InstalledSettingsDialogHooks();
 
 // A modal message box with exact caption, text, icon and buttons; the answer pressed. Used by
 // report windows and by the shell (which has no report to hang it on).

@@ -773,8 +773,9 @@ void CReportWindow::OpenGraphPopup(const QPoint& globalPos)
     };
     QAction* info = add(QStringLiteral("&More Info..."), "cmd32816", table_.cursor.pointedRow >= 0);
     connect(info, &QAction::triggered, this, [this] { output_->MoreInfo(); });
-    // The graph settings come with their own feature.
-    add(QStringLiteral("&Graph Settings..."), "cmd32817", false);
+    const auto& graphSettings = InstalledSettingsDialogHooks().graph;
+    QAction* settings = add(QStringLiteral("&Graph Settings..."), "cmd32817", static_cast<bool>(graphSettings));
+    connect(settings, &QAction::triggered, this, [this, graphSettings] { graphSettings(*this); });
     QAction* statistics = add(QStringLiteral("&Full Statistics..."), "cmd32818", true);
     connect(statistics, &QAction::triggered, this, [this] { output_->FullStatistics(); });
     QAction* copy = add(QStringLiteral("&Copy Graph"), "cmd32819", true);
