@@ -33,20 +33,35 @@ bool Enabled()
     return !Dir().isEmpty();
 }
 
-void Dialog(const QString& caption, const QString& text, const QString& icon, const QStringList& buttons,
-            const QString& answer)
+static void AppendLine(const QString& fileName, const QJsonObject& line)
 {
     if (!Enabled())
         return;
     QDir().mkpath(Dir());
-    QJsonObject line{{"caption", caption},
-                     {"text", text},
-                     {"icon", icon},
-                     {"buttons", QJsonArray::fromStringList(buttons)},
-                     {"answer", answer}};
-    QFile file(QDir(Dir()).filePath(QStringLiteral("dialogs.jsonl")));
+    QFile file(QDir(Dir()).filePath(fileName));
     if (file.open(QIODevice::Append | QIODevice::WriteOnly))
         file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+}
+
+void Dialog(const QString& caption, const QString& text, const QString& icon, const QStringList& buttons,
+            const QString& answer)
+{
+    AppendLine(QStringLiteral("dialogs.jsonl"), QJsonObject{{"caption", caption},
+                                                             {"text", text},
+                                                             {"icon", icon},
+                                                             {"buttons", QJsonArray::fromStringList(buttons)},
+                                                             {"answer", answer}});
+}
+
+void Event(const QString& kind, QJsonObject fields)
+{
+    fields.insert(QStringLiteral("event"), kind);
+    AppendLine(QStringLiteral("events.jsonl"), fields);
+}
+
+void Beep(int frequencyHz, int durationMs)
+{
+    AppendLine(QStringLiteral("beeps.jsonl"), QJsonObject{{"frequency", frequencyHz}, {"duration", durationMs}});
 }
 
 void Layout(const QString& title, const QJsonObject& layout)

@@ -15,5 +15,9 @@ void Dialog(const QString& caption, const QString& text, const QString& icon, co
             const QString& answer);
 // Replaces layout-<title>.json.
 void Layout(const QString& title, const QJsonObject& layout);
+// One line of events.jsonl (scan states, status bar, meter windows); `kind` becomes "event".
+void Event(const QString& kind, QJsonObject fields);
+// One line of beeps.jsonl.
+void Beep(int frequencyHz, int durationMs);
 
 } // namespace trace
