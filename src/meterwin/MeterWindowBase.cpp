@@ -1,9 +1,6 @@
 #include "meterwin/MeterWindowBase.h"
 
-#include <QAbstractButton>
 #include <QCloseEvent>
-#include <QJsonArray>
-#include <QTabBar>
 #include <QTimer>
 
 #include "view/Trace.h"
@@ -45,8 +42,13 @@ void CMeterWindow::closeEvent(QCloseEvent* event)
 void CMeterWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Once laid out, so the trace has the controls where they are.
-    QTimer::singleShot(0, this, [this] { Trace(); });
+    ScheduleTrace();
+}
+
+void CMeterWindow::ScheduleTrace()
+{
+    if (trace::Enabled())
+        QTimer::singleShot(0, this, [this] { Trace(); });
 }
 
 void CMeterWindow::Trace() const
@@ -57,18 +59,7 @@ void CMeterWindow::Trace() const
     state.insert(QStringLiteral("meterId"), static_cast<qint64>(meterId_));
     state.insert(QStringLiteral("title"), windowTitle());
     state.insert(QStringLiteral("visible"), isVisible());
-    // Where the visible buttons and tabs are on the screen, so a flow can press them.
-    QJsonObject controls;
-    const auto rect = [](const QWidget* widget, QRect local) {
-        const QPoint origin = widget->mapToGlobal(local.topLeft());
-        return QJsonArray{origin.x(), origin.y(), local.width(), local.height()};
-    };
-    for (const QAbstractButton* button : findChildren<QAbstractButton*>())
-        if (button->isVisible() && !button->objectName().isEmpty())
-            controls.insert(button->objectName(), rect(button, button->rect()));
-    for (const QTabBar* bar : findChildren<QTabBar*>())
-        for (int i = 0; bar->isVisible() && i < bar->count(); ++i)
-            controls.insert(QStringLiteral("tab:") + bar->tabText(i), rect(bar, bar->tabRect(i)));
-    state.insert(QStringLiteral("controls"), controls);
+    // Where the visible controls are on the screen, so a flow can press them.
+    state.insert(QStringLiteral("controls"), trace::ControlRects(this));
     trace::Event(QStringLiteral("meterWindow"), state);
 }

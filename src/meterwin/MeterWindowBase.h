@@ -35,6 +35,8 @@ protected:
     // The window's state for events.jsonl.
     virtual QJsonObject TraceState() const = 0;
     void Trace() const;
+    // The trace once the layout has followed a change.
+    void ScheduleTrace();
 
 private:
     int64_t meterId_;

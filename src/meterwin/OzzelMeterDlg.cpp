@@ -127,7 +127,7 @@ void COzzelMeterDlg::Render()
     for (QWidget* control : {static_cast<QWidget*>(zero_), static_cast<QWidget*>(measure_),
                              static_cast<QWidget*>(oneSecond_), static_cast<QWidget*>(tenSeconds_)})
         control->setEnabled(model_.ControlsEnabled());
-    Trace();
+    ScheduleTrace();
 }
 
 QJsonObject COzzelMeterDlg::TraceState() const

@@ -43,7 +43,7 @@ CQuilletMeterDlg::CQuilletMeterDlg(int64_t meterId, const QString& title, QWidge
     tabs_->addTab(BuildInfoPage(), QStringLiteral("Device Info"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
-    connect(tabs_, &QTabWidget::currentChanged, this, [this] { Trace(); });
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { ScheduleTrace(); });
     ChooseThirdTab();
     Render();
 }
@@ -254,7 +254,7 @@ void CQuilletMeterDlg::Render()
     infoLoader_->setText(QStringLiteral("Loader Software Version: ") + Q(info.loaderVersion));
     infoTechnician_->setText(QStringLiteral("Technician Name: ") + Q(info.technician));
     RenderUart();
-    Trace();
+    ScheduleTrace();
 }
 
 void CQuilletMeterDlg::RenderUart()

@@ -10,7 +10,7 @@
 #include "view/QtDialogs.h"
 
 CHardwareDialogs::CHardwareDialogs(MeterHardware& hardware, QWidget* frame)
-    : QObject(frame), hardware_(hardware), frame_(frame), dialogs_(std::make_unique<QtDialogs>(frame)),
+    : QObject(frame), hardware_(hardware), alive_(&hardware), frame_(frame), dialogs_(std::make_unique<QtDialogs>(frame)),
       search_(new CLimitPortSearchDlg(frame)), port_(new CSettingsRS232Port(frame))
 {
     hardware_.Host().SetDialogs(dialogs_.get());
@@ -43,7 +43,8 @@ CHardwareDialogs::CHardwareDialogs(MeterHardware& hardware, QWidget* frame)
 
 CHardwareDialogs::~CHardwareDialogs()
 {
-    hardware_.Host().SetDialogs(nullptr);
+    if (alive_)
+        hardware_.Host().SetDialogs(nullptr);
 }
 
 void CHardwareDialogs::ShowSearchOptions()

@@ -2,6 +2,7 @@
 // The main frame's side of the search options and port settings dialogs: only one of the two
 // shows at a time; their results go to the switchboard and into the settings file.
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@ private:
     void OpenPortSettings(int64_t port, int64_t rs232Kind);
 
     MeterHardware& hardware_;
+    QPointer<MeterHardware> alive_; // the meters may go before the main window
     QWidget* frame_;
     std::unique_ptr<QtDialogs> dialogs_; // the host's messages, parented to the main window
     CLimitPortSearchDlg* search_ = nullptr;

@@ -12,6 +12,9 @@
 #include "shell/QtUiLoop.h"
 #include "sim/PryneSimulation.h"
 #include "sim/SimulatedMeters.h"
+#include "view/Trace.h"
+
+#include <QJsonArray>
 
 MeterHardware::MeterHardware(const Options& options, QObject* parent)
     : QObject(parent), options_(options), loop_(std::make_unique<QtUiLoop>()),
@@ -143,6 +146,7 @@ void MeterHardware::OnList(int64_t boardState, const MeterInfoList* list)
     QStringList labels;
     for (const structMeterInfo& meter : meters)
         labels << QString::fromStdU16String(MeterLabel(meter));
+    trace::Event(QStringLiteral("meterList"), QJsonObject{{"labels", QJsonArray::fromStringList(labels)}});
     emit meterLabelsChanged(labels);
     emit statusChanged(StatusOfMeterList(meters));
 }

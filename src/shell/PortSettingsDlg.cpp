@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include "view/Trace.h"
 
@@ -109,12 +110,12 @@ void CSettingsRS232Port::OnPortTest(PortTestEvent event, const std::u16string& t
     case PortTestEvent::Succeeded:
     case PortTestEvent::Failed:
         setWindowTitle(QString::fromStdU16String(title));
-        ShowMessage(event == PortTestEvent::Succeeded ? PortTestMessage::Succeeded : PortTestMessage::Failed);
         progressBar_->hide();
+        ShowMessage(event == PortTestEvent::Succeeded ? PortTestMessage::Succeeded : PortTestMessage::Failed);
         return;
     case PortTestEvent::TimedOut:
-        ShowMessage(PortTestMessage::InternalError);
         progressBar_->hide();
+        ShowMessage(PortTestMessage::InternalError);
         return;
     }
 }
@@ -127,9 +128,7 @@ void CSettingsRS232Port::TestRefused()
 void CSettingsRS232Port::ShowMessage(PortTestMessage message)
 {
     message_->setPlainText(QString::fromStdU16String(PortTestMessageText(message)));
-    trace::Event(QStringLiteral("portTest"), QJsonObject{{"message", static_cast<int>(message)},
-                                                         {"text", message_->toPlainText()},
-                                                         {"title", windowTitle()}});
+    QTimer::singleShot(0, this, [this] { Trace(); });
 }
 
 void CSettingsRS232Port::Render()
@@ -143,4 +142,29 @@ void CSettingsRS232Port::Render()
     const QSignalBlocker block(preset_);
     preset_->setCurrentIndex(current.preset);
     discard_->setVisible(model_.DiscardVisible());
+    // After the layout has followed the change, so the trace has the controls where they are.
+    QTimer::singleShot(0, this, [this] { Trace(); });
+}
+
+void CSettingsRS232Port::Trace() const
+{
+    if (!trace::Enabled())
+        return;
+    QJsonObject state{{"title", windowTitle()},
+                      {"visible", isVisible()},
+                      {"preset", preset_->currentText()},
+                      {"discardVisible", model_.DiscardVisible()},
+                      {"message", message_->toPlainText()},
+                      {"progressVisible", progressBar_->isVisible()},
+                      {"controls", trace::ControlRects(this)}};
+    const char* keys[4] = {"baud", "dataBits", "parity", "stopBits"};
+    for (int f = 0; f < 4; ++f)
+        state.insert(QString::fromLatin1(keys[f]), fields_[f]->currentText());
+    trace::Event(QStringLiteral("portSettings"), state);
+}
+
+void CSettingsRS232Port::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, [this] { Trace(); });
 }

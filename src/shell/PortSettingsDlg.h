@@ -29,8 +29,12 @@ signals:
     void testRequested(structMeterInfo tested);
     void closedWith(bool ok);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void ShowMessage(PortTestMessage message);
+    void Trace() const;
     void Render();
 
     PortSettingsModel model_;

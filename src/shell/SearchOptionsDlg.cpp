@@ -8,7 +8,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QJsonArray>
 #include <QSignalBlocker>
+#include <QTimer>
+
+#include "view/Trace.h"
 
 CLimitPortSearchDlg::CLimitPortSearchDlg(QWidget* parent) : QDialog(parent)
 {
@@ -44,13 +48,26 @@ CLimitPortSearchDlg::CLimitPortSearchDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(settings_, 5, 1);
     layout->addWidget(buttons, 6, 0, 1, 2);
 
-    connect(usb_, &QCheckBox::toggled, this, [this](bool on) { model_.SetIncludeUsb(on); });
+    connect(usb_, &QCheckBox::toggled, this, [this](bool on) {
+        model_.SetIncludeUsb(on);
+        Render();
+    });
     connect(rs232_, &QCheckBox::toggled, this, [this](bool on) {
         model_.SetIncludeRs232(on);
         Render();
     });
-    connect(ozzel_, &QRadioButton::clicked, this, [this] { model_.SetPryne(false); });
-    connect(pryne_, &QRadioButton::clicked, this, [this] { model_.SetPryne(true); });
+    connect(ozzel_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            model_.SetPryne(false);
+            Render();
+        }
+    });
+    connect(pryne_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            model_.SetPryne(true);
+            Render();
+        }
+    });
     connect(ports_, &QComboBox::currentIndexChanged, this, [this](int index) {
         model_.SelectEntry(index);
         Render();
@@ -79,6 +96,8 @@ void CLimitPortSearchDlg::Render()
     const QSignalBlocker blockUsb(usb_);
     const QSignalBlocker blockRs232(rs232_);
     const QSignalBlocker blockPorts(ports_);
+    const QSignalBlocker blockOzzel(ozzel_);
+    const QSignalBlocker blockPryne(pryne_);
     usb_->setChecked(model_.Options().searchUsb);
     rs232_->setChecked(model_.Options().searchRs232);
     (model_.PryneTicked() ? pryne_ : ozzel_)->setChecked(true);
@@ -87,4 +106,29 @@ void CLimitPortSearchDlg::Render()
                              static_cast<QWidget*>(portLabel_), static_cast<QWidget*>(ports_)})
         control->setEnabled(model_.Rs232ControlsEnabled());
     settings_->setEnabled(model_.SettingsEnabled());
+    QTimer::singleShot(0, this, [this] { Trace(); });
+}
+
+void CLimitPortSearchDlg::Trace() const
+{
+    if (!trace::Enabled())
+        return;
+    QJsonArray entries;
+    for (const std::u16string& entry : model_.Entries())
+        entries.append(QString::fromStdU16String(entry));
+    trace::Event(QStringLiteral("searchOptions"),
+                 QJsonObject{{"visible", isVisible()},
+                             {"includeUsb", usb_->isChecked()},
+                             {"includeRs232", rs232_->isChecked()},
+                             {"pryne", pryne_->isChecked()},
+                             {"ports", entries},
+                             {"selected", ports_->currentIndex()},
+                             {"settingsEnabled", settings_->isEnabled()},
+                             {"controls", trace::ControlRects(this)}});
+}
+
+void CLimitPortSearchDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, [this] { Trace(); });
 }

@@ -27,8 +27,12 @@ signals:
     // "Settings" for the selected port.
     void settingsRequested(SearchOptions options);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Render();
+    void Trace() const;
 
     SearchOptionsModel model_;
     QCheckBox* usb_ = nullptr;

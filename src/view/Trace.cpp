@@ -1,10 +1,13 @@
 #include "view/Trace.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QTabBar>
+#include <QWidget>
 
 namespace
 {
@@ -56,7 +59,26 @@ void Dialog(const QString& caption, const QString& text, const QString& icon, co
 void Event(const QString& kind, QJsonObject fields)
 {
     fields.insert(QStringLiteral("event"), kind);
+    fields.insert(QStringLiteral("ms"), QDateTime::currentMSecsSinceEpoch());
     AppendLine(QStringLiteral("events.jsonl"), fields);
+}
+
+QJsonObject ControlRects(const QWidget* root)
+{
+    QJsonObject controls;
+    if (!Enabled())
+        return controls;
+    const auto rect = [](const QWidget* widget, QRect local) {
+        const QPoint origin = widget->mapToGlobal(local.topLeft());
+        return QJsonArray{origin.x(), origin.y(), local.width(), local.height()};
+    };
+    for (const QWidget* widget : root->findChildren<QWidget*>())
+        if (widget->isVisible() && widget->objectName().startsWith(QLatin1String("ctl")))
+            controls.insert(widget->objectName(), rect(widget, widget->rect()));
+    for (const QTabBar* bar : root->findChildren<QTabBar*>())
+        for (int i = 0; bar->isVisible() && i < bar->count(); ++i)
+            controls.insert(QStringLiteral("tab:") + bar->tabText(i), rect(bar, bar->tabRect(i)));
+    return controls;
 }
 
 void Beep(int frequencyHz, int durationMs)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace trace
 {
 
@@ -17,6 +19,9 @@ void Dialog(const QString& caption, const QString& text, const QString& icon, co
 void Layout(const QString& title, const QJsonObject& layout);
 // One line of events.jsonl (scan states, status bar, meter windows); `kind` becomes "event".
 void Event(const QString& kind, QJsonObject fields);
+// Screen rectangles [x, y, width, height] of the visible named controls ("ctl...") and tabs
+// ("tab:<text>") of a window, so a flow can press them.
+QJsonObject ControlRects(const QWidget* root);
 // One line of beeps.jsonl.
 void Beep(int frequencyHz, int durationMs);
 
