@@ -84,6 +84,39 @@ void BM_WriteReportToMemory(benchmark::State& state)
 }
 BENCHMARK(BM_WriteReportToMemory)->Arg(1000)->Arg(65535)->Unit(benchmark::kMillisecond);
 
+// The save's check, first half: reading the bytes back into a scratch report.
+void BM_ReadReportFromMemory(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    const std::vector<uint8_t>& bytes = ReportBytes(n);
+    for (auto _ : state) {
+        CCorvaneDoc scratch;
+        Archive in = Archive::ForLoading(bytes);
+        if (!ReadReport(in, scratch).clean())
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(scratch.store.Count());
+    }
+    SetCounters(state, n);
+}
+BENCHMARK(BM_ReadReportFromMemory)->Arg(1000)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+// The save's check, second half: the scratch report written again and compared as it goes.
+void BM_CompareReport(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    CCorvaneDoc doc;
+    Loaded(doc, n, state);
+    const std::vector<uint8_t>& bytes = ReportBytes(n);
+    for (auto _ : state) {
+        Archive again = Archive::ForComparing(bytes);
+        WriteReportAsIs(again, doc);
+        if (!again.Matches())
+            state.SkipWithError("the bytes differ");
+    }
+    SetCounters(state, n);
+}
+BENCHMARK(BM_CompareReport)->Arg(1000)->Arg(65535)->Unit(benchmark::kMillisecond);
+
 // Writing the file as a save does: bytes, temporary file, flush to disk, rename.
 void BM_WriteReportFile(benchmark::State& state)
 {

@@ -53,6 +53,4 @@ if ! cmake --build "$tsan" --target $tsan_tests -- -j"$(nproc)" >"$tsan/build.lo
 fi
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 cd "$tsan"
-# Known race, open: opening an already open port from another thread while its worker starts
-# an exchange re-applies the line settings under that exchange. Its test runs under ASan above.
-run_ctest -L "^(${tsan_tests// /|})\$" -E 'OpenCloseAndSubmitFromSeveralThreadsStayConsistent' "$@"
+run_ctest -L "^(${tsan_tests// /|})\$" "$@"

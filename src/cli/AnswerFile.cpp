@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "cli/Utf8Text.h"
+#include "core/Utf8Text.h"
 #include "runtime/ScriptedDialogs.h"
 
 namespace {

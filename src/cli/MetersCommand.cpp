@@ -3,7 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "cli/PortSettingsOption.h"
-#include "cli/Utf8Text.h"
+#include "core/Utf8Text.h"
 #include "core/ConnectionErrors.h"
 #include "core/Measurement.h"
 #include "core/MeterTexts.h"

@@ -2,7 +2,7 @@
 // The subcommands of 'corvane-cli report'. Each takes the arguments after its name and
 // answers the exit code: 0 success, 1 failure, 2 bad usage. Errors are one line on `err`
 // naming the file and the reason.
-#include "cli/Utf8Text.h"
+#include "core/Utf8Text.h"
 #include <cstdint>
 #include <iosfwd>
 #include <string>

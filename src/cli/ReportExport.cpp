@@ -9,7 +9,8 @@
 
 #include <ostream>
 
-namespace {
+namespace
+{
 
 const char* const kCommand = "corvane-cli report export";
 
@@ -39,54 +40,6 @@ const char* const kHelp =
     "  -o, --output OUT   write to OUT (replaced atomically; nothing is written on failure)\n"
     "                     instead of standard output\n";
 
-std::string TsvCell(const std::u16string& cell)
-{
-    std::string s = Utf8(cell);
-    for (char& c : s)
-        if (c == '\t' || c == '\r' || c == '\n')
-            c = ' ';
-    return s;
-}
-
-std::string CsvCell(const std::u16string& cell)
-{
-    const std::string s = Utf8(cell);
-    if (s.find_first_of(",\"\r\n") == std::string::npos)
-        return s;
-    std::string quoted = "\"";
-    for (char c : s) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-std::string DelimitedText(const std::vector<CMeasurement>& rows, const std::vector<int64_t>& columns,
-                          const TableFormat& format, DecimalChoice choice, bool csv)
-{
-    const char separator = csv ? ',' : '\t';
-    const char* lineEnd = csv ? "\r\n" : "\n";
-    auto cell = [csv](const std::u16string& c) { return csv ? CsvCell(c) : TsvCell(c); };
-    std::string text;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0)
-            text += separator;
-        text += cell(TableColumnTitle(columns[i], format));
-    }
-    text += lineEnd;
-    for (const CMeasurement& m : rows) {
-        const auto cells = ExportRowCells(m, columns, format, choice);
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0)
-                text += separator;
-            text += cell(cells[i]);
-        }
-        text += lineEnd;
-    }
-    return text;
-}
-
 } // namespace
 
 int RunReportExport(const CliArgs& args, std::ostream& out, std::ostream& err)
@@ -98,8 +51,12 @@ int RunReportExport(const CliArgs& args, std::ostream& out, std::ostream& err)
     CliOptions options;
     std::string error;
     if (!options.Parse(args,
-                       {{"format", 0, true}, {"decimal", 0, true}, {"output", 'o', true},
-                        {"meter-family", 0, true}, {"order", 0, true}, {"descending", 0, false}},
+                       {{"format", 0, true},
+                        {"decimal", 0, true},
+                        {"output", 'o', true},
+                        {"meter-family", 0, true},
+                        {"order", 0, true},
+                        {"descending", 0, false}},
                        error))
         return UsageError(kCommand, error, err);
     if (options.Positional().size() != 1)
@@ -128,6 +85,7 @@ int RunReportExport(const CliArgs& args, std::ostream& out, std::ostream& err)
     else if (formatName == "json")
         bytes = ReportJson(doc, path, rows);
     else
-        bytes = DelimitedText(rows, columns, format, choice, formatName == "csv");
+        bytes = DelimitedText(rows, columns, format, choice,
+                              formatName == "csv" ? DelimitedFormat::Csv : DelimitedFormat::Tsv);
     return WriteOutput(kCommand, options.ValueOr("output", ""), bytes, out, err) ? 0 : 1;
 }

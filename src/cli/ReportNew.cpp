@@ -7,16 +7,23 @@
 #include <sstream>
 
 #include "cli/CliOptions.h"
+#include "cli/GridColoursOption.h"
 #include "cli/ReportCommands.h"
-#include "cli/Utf8Text.h"
+#include "core/Utf8Text.h"
 #include "core/TableColumn.h"
 #include "core/Vocabulary.h"
 #include "report/CorvaneDoc.h"
 #include "report/Protocol.h"
 #include "report/WizardResult.h"
 #include "runtime/ScriptedDialogs.h"
+#include "setup/model/CorrectionPage.h"
+#include "setup/model/GraphPage.h"
+#include "setup/model/NotationPage.h"
+#include "setup/model/PositionPage.h"
+#include "setup/model/ReportTypes.h"
 
-namespace {
+namespace
+{
 
 const char* const kCommand = "corvane-cli report new";
 
@@ -46,6 +53,8 @@ const char* const kUsage =
     "  --notation N         engineering (default), scientific or fixed\n"
     "  --exponent E         exponent of the fixed notation, -15 .. 15 (default -4)\n"
     "  --digits D           digits after the decimal point, 0 .. 9 (default 4)\n"
+    "  --grid-colours LOW,HIGH   colours of the grid map's lowest and highest values: Black,\n"
+    "                       White, Red, Yellow, Green or Blue (default White,Black)\n"
     "  --author TEXT, --note TEXT\n"
     "\n"
     "Prints one line: OUT.rpx<TAB><entries> entries<TAB><cycles> cycles.\n"
@@ -86,25 +95,13 @@ bool ParseDoubles(const std::string& text, size_t count, std::vector<double>& ou
     return out.size() == count;
 }
 
-bool OnOff(const CliOptions& options, const std::string& name, bool fallback, bool& value,
-           std::string& error)
+bool OnOff(const CliOptions& options, const std::string& name, bool fallback, bool& value, std::string& error)
 {
     std::string text;
     if (!options.Choice(name, {"on", "off"}, fallback ? "on" : "off", text, error))
         return false;
     value = text == "on";
     return true;
-}
-
-// The kinds of specific correction the correction page offers for a sensor.
-std::vector<int64_t> OfferedCorrections(int64_t sensor)
-{
-    switch (sensor) {
-    case SensorOzzel2: return {0, 2, 1};
-    case SensorOzzel3: return {0, 3};
-    case SensorOzzel7: return {0, 4};
-    default: return {0};
-    }
 }
 
 struct KindName {
@@ -193,51 +190,12 @@ std::string SensorsTaken(const std::string& family, const std::vector<int64_t>& 
     return text;
 }
 
-// The position checks of the wizard's position page; every failing check is reported.
-bool PositionChecks(const WizardResult& w, std::ostream& err)
+// Each message a wizard check showed, as failure lines.
+int RefusedAll(std::ostream& err, const ScriptedDialogs& shown)
 {
-    bool ok = true;
-    if (w.autoGrid) {
-        auto inRange = [](double v, double lo, double hi, bool openLow) {
-            return (openLow ? v > lo : v >= lo) && v <= hi;
-        };
-        if (!inRange(w.gridIncrementX, 0, 2147483647.0, true) ||
-            !inRange(w.gridIncrementY, 0, 2147483647.0, true)) {
-            Refused(err, u"Invalid grid intervals!",
-                    u"The grid's X/Y increment between measurements must be larger than zero. ");
-            ok = false;
-        }
-        if (!inRange(w.gridStartX, 0, 2147483647.0, false) ||
-            !inRange(w.gridStartY, 0, 2147483647.0, false)) {
-            Refused(err, u"Invalid grid size!",
-                    u"The Min. grid offset is zero (X/Y) and Max. value must be smaller than the "
-                    u"interval (X/Y). ");
-            ok = false;
-        }
-        if (w.gridColumns < 1 || w.gridColumns > 500 || w.gridRows < 1 || w.gridRows > 500) {
-            Refused(err, u"Invalid grid size!",
-                    u"The grid size must be between Min. 1x1 and Max. 500x500 ");
-            ok = false;
-        }
-    }
-    if (w.autoDepth && !(w.depthIncrement > 0)) {
-        Refused(err, u"Invalid depth value! ", u"The depth increment value is invalid. ");
-        ok = false;
-    }
-    if (w.depthInterruption &&
-        !(w.maxDepth > 0 && w.maxDepth >= w.depthStart && w.depthIncrement > 0 &&
-          w.maxDepth >= w.depthStart + w.depthIncrement)) {
-        Refused(err, u"Invalid depth values! ", u"The depth auto-stop value is invalid. ");
-        ok = false;
-    }
-    return ok;
-}
-
-// Sizes of the grid as the position page links them: (number - 1) x increment.
-double GridSize(int32_t number, double increment)
-{
-    const double product = number * increment;
-    return product > increment ? product - increment : product;
+    for (const auto& message : shown.shown())
+        Refused(err, message.caption, message.text);
+    return 1;
 }
 
 } // namespace
@@ -251,13 +209,11 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
     CliOptions options;
     std::string error;
     const std::vector<CliOptionSpec> specs = {
-        {"family", 0, true},     {"sensor", 0, true},     {"meter-family", 0, true},
-        {"protocol", 0, true},   {"cycles", 0, true},     {"drift", 0, true},
-        {"fd", 0, true},         {"correction", 0, true}, {"reference", 0, true},
-        {"constant", 0, true},   {"container", 0, true},  {"depth", 0, true},
-        {"depth-stop", 0, false}, {"grid", 0, true},      {"notation", 0, true},
-        {"exponent", 0, true},   {"digits", 0, true},     {"author", 0, true},
-        {"note", 0, true},
+        {"family", 0, true},      {"sensor", 0, true},   {"meter-family", 0, true}, {"protocol", 0, true},
+        {"cycles", 0, true},      {"drift", 0, true},    {"fd", 0, true},           {"correction", 0, true},
+        {"reference", 0, true},   {"constant", 0, true}, {"container", 0, true},    {"depth", 0, true},
+        {"depth-stop", 0, false}, {"grid", 0, true},     {"notation", 0, true},     {"exponent", 0, true},
+        {"digits", 0, true},      {"author", 0, true},   {"note", 0, true},       {"grid-colours", 0, true},
     };
     if (!options.Parse(args, specs, error))
         return UsageError(kCommand, error, err);
@@ -267,37 +223,38 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
 
     WizardResult w;
     w.physicalQuantity = 1;
-    w.unitTable = {{1, 0}, {2, 3}};
+    w.unitTable = DefaultUnitTable();
     w.notationStyle = 0;
     w.notationDigits = 4;
     w.notationExponent = -4;
-    w.graphBackgroundColour = 0xFFFFFF; // White
-    w.graphAxisColour = 0x000000;       // Black
-    w.graphPlotColour = 0x0000FF;       // Red
-    w.gridLowestColour = 0xFFFFFF;      // White
-    w.gridHighestColour = 0x000000;     // Black
+    // The graph page's colours when it is never opened.
+    const GraphSettings graph;
+    w.graphBackgroundColour = graph.background;
+    w.graphAxisColour = graph.axis;
+    w.graphPlotColour = graph.plot;
+    w.gridLowestColour = graph.lowest;
+    w.gridHighestColour = graph.highest;
 
     std::string family;
-    if (!options.Choice("family", {"sample", "core", "surface", "drift", "1", "2", "3", "4"}, "",
-                        family, error) ||
+    if (!options.Choice("family", {"sample", "core", "surface", "drift", "1", "2", "3", "4"}, "", family,
+                        error) ||
         family.empty())
         return UsageError(kCommand, family.empty() && error.empty() ? "--family is required" : error, err);
     w.reportFamily = family == "sample" || family == "1"    ? ReportSampleStudy
                      : family == "core" || family == "2"    ? ReportLinearStudy
                      : family == "surface" || family == "3" ? ReportSurfaceStudy
                                                             : ReportDriftCheck;
-    static const int64_t kColumns[] = {0, 4289, 4165, 4163, 4169};
-    static const int64_t kGraphs[] = {0, 0, 1, 2, 1};
-    w.tableColumns = kColumns[w.reportFamily];
-    w.graphKind = kGraphs[w.reportFamily];
+    const FamilyDefaults defaults = DefaultsOfFamily(w.reportFamily);
+    w.tableColumns = defaults.tableColumns;
+    w.graphKind = defaults.graphKind;
 
     const std::string sensorText = options.ValueOr("sensor", w.reportFamily == ReportDriftCheck ? "0" : "");
     if (!ParseInt(sensorText, 0, 9, w.sensorKind))
         return UsageError(kCommand, "--sensor takes 0 .. 9", err);
-    static const std::vector<std::vector<int64_t>> kSensors = {
-        {}, {2, 5, 7, 9}, {3, 5, 8, 9}, {4, 6, 9}, {0}};
-    const auto& offered = kSensors[static_cast<size_t>(w.reportFamily)];
-    if (std::find(offered.begin(), offered.end(), w.sensorKind) == offered.end()) {
+    if (!SensorOffered(w.reportFamily, w.sensorKind)) {
+        const std::vector<int64_t> offered = w.reportFamily == ReportDriftCheck
+                                                 ? std::vector<int64_t>{kDriftCheckSensor}
+                                                 : SensorsOfFamily(w.reportFamily);
         Refused(err, u"NO DEVICE TYPE!",
                 u"Please select a device type or 'Drift Check' from the 'Report type' list.");
         err << kCommand << ": " << SensorsTaken(family, offered) << "\n";
@@ -319,79 +276,66 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
     w.author = FromUtf8(options.ValueOr("author", ""));
     w.note = FromUtf8(options.ValueOr("note", ""));
 
-    // Correction page.
+    // Correction page, as it stands after its first showing and the correction chosen.
+    CorrectionPage page;
+    page.FirstShow(w.reportFamily, w.sensorKind, manual);
     bool drift = false, fd = false;
-    const bool driftDefault = w.reportFamily == ReportSampleStudy && !manual;
-    if (!OnOff(options, "drift", driftDefault, drift, error) || !OnOff(options, "fd", false, fd, error))
+    if (!OnOff(options, "drift", page.drift, drift, error) || !OnOff(options, "fd", false, fd, error))
         return UsageError(kCommand, error, err);
-    if (drift && (manual || w.reportFamily == ReportDriftCheck))
+    if (drift && !page.driftEnabled)
         return UsageError(kCommand, "drift correction is not offered for this report", err);
-    if (fd && w.sensorKind != SensorOzzel2)
+    if (fd && !page.fdEnabled)
         return UsageError(kCommand, "the frequency-dependence calculation needs the Ozzel-2 sensor", err);
-    w.driftCorrection = drift ? 1 : 0;
-    w.fdCalculation = fd ? 1 : 0;
+    page.drift = drift;
+    page.fd = fd;
 
     std::string kindName;
-    if (!options.Choice("correction", {"none", "mass", "volume", "diameter", "height"}, "none",
-                        kindName, error))
+    if (!options.Choice("correction", {"none", "mass", "volume", "diameter", "height"}, "none", kindName,
+                        error))
         return UsageError(kCommand, error, err);
     const int64_t kind = kindName == "mass"       ? 1
                          : kindName == "volume"   ? 2
                          : kindName == "diameter" ? 3
                          : kindName == "height"   ? 4
                                                   : 0;
-    const auto corrections = OfferedCorrections(w.sensorKind);
-    if (std::find(corrections.begin(), corrections.end(), kind) == corrections.end())
+    if (std::find(page.kinds.begin(), page.kinds.end(), kind) == page.kinds.end())
         return UsageError(kCommand, "the sensor does not offer the correction '" + kindName + "'", err);
-    w.specificKind = kind;
-    // The correction page's defaults for the sensor, then for the kind.
-    double reference = w.sensorKind == SensorOzzel3 ? 36.0 : w.sensorKind == SensorOzzel7 ? 25.0 : 0.0;
-    double constant = 0.0;
-    double container = w.sensorKind == SensorOzzel7 ? static_cast<double>(0.691f) : 0.0;
-    bool sameValue = false;
-    switch (kind) {
-    case 1: reference = 0; constant = 10.0; container = 0; break;
-    case 2: reference = 10.0; constant = 0; container = 0; break;
-    case 3: reference = 36.0; constant = 0; sameValue = true; break;
-    case 4: reference = 25.0; constant = 0; container = static_cast<double>(0.691f); break;
-    default: break;
-    }
+    // "None" is selected when the page opens; choosing another kind loads its defaults.
+    if (kind != 0)
+        page.Choose(kind);
     if (const auto text = options.Value("reference")) {
-        if (kind == 0 || kind == 2 || kind == 4)
+        if (!page.referenceEditable)
             return UsageError(kCommand, "the reference of this correction cannot be changed", err);
-        if (!ParseDouble(*text, reference))
+        if (!ParseDouble(*text, page.reference))
             return UsageError(kCommand, "--reference takes a number", err);
     }
     if (const auto text = options.Value("constant")) {
         if (kind == 0)
             return UsageError(kCommand, "--constant needs a correction", err);
+        double constant = 0;
         if (!ParseDouble(*text, constant))
             return UsageError(kCommand, "--constant takes a number", err);
         // Volume and height take a constant only with "same value for all samples" ticked.
-        if (kind == 2 || kind == 4)
-            sameValue = true;
-    } else if (kind == 2 || kind == 4) {
-        constant = 0;
+        if (page.sameValueEnabled)
+            page.SetSameValue(true);
+        page.constant = constant;
     }
-    w.specificReference = reference;
-    w.constantSampleValue = constant;
-    w.sameSampleValue = sameValue ? 1 : 0;
     if (const auto text = options.Value("container")) {
-        const bool offeredContainer = w.reportFamily == ReportSampleStudy &&
-                                      w.sensorKind != SensorOzzel5 && w.sensorKind != SensorOzzel9;
-        if (!offeredContainer)
+        if (!page.containerBoxEnabled)
             return UsageError(kCommand, "the container correction is not offered for this report", err);
+        double container = 0;
         if (!ParseDouble(*text, container))
             return UsageError(kCommand, "--container takes a number", err);
-        w.containerCorrection = 1;
+        page.SetContainer(true);
+        page.container = container;
     }
-    // The page keeps the container susceptibility negated.
-    w.containerSusceptibility = -container;
+    page.WriteTo(w);
 
     // Position page.
     if (const auto text = options.Value("depth")) {
         if (w.reportFamily != ReportLinearStudy && w.reportFamily != ReportDriftCheck)
-            return UsageError(kCommand, "automatic depths are offered for core surveys and drift checks", err);
+            return UsageError(kCommand, "automatic depths are offered for core surveys and drift checks",
+                              err);
         std::vector<double> v;
         if (!ParseDoubles(*text, 3, v))
             return UsageError(kCommand, "--depth takes START,INCREMENT,MAX", err);
@@ -405,7 +349,8 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     if (const auto text = options.Value("grid")) {
         if (w.reportFamily != ReportSurfaceStudy && w.reportFamily != ReportDriftCheck)
-            return UsageError(kCommand, "automatic grid positions are offered for surface surveys and drift checks", err);
+            return UsageError(
+                kCommand, "automatic grid positions are offered for surface surveys and drift checks", err);
         std::vector<double> v;
         if (!ParseDoubles(*text, 6, v) || v[4] != std::trunc(v[4]) || v[5] != std::trunc(v[5]) ||
             std::fabs(v[4]) > 1e9 || std::fabs(v[5]) > 1e9)
@@ -420,8 +365,27 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
         w.gridSizeX = GridSize(w.gridColumns, w.gridIncrementX);
         w.gridSizeY = GridSize(w.gridRows, w.gridIncrementY);
     }
-    if (!PositionChecks(w, err))
-        return 1;
+    PositionValues positions;
+    positions.autoDepth = w.autoDepth != 0;
+    positions.depthInterruption = w.depthInterruption != 0;
+    positions.autoGrid = w.autoGrid != 0;
+    positions.depthStart = w.depthStart;
+    positions.depthIncrement = w.depthIncrement;
+    positions.maxDepth = w.maxDepth;
+    positions.gridStartX = w.gridStartX;
+    positions.gridStartY = w.gridStartY;
+    positions.gridIncrementX = w.gridIncrementX;
+    positions.gridIncrementY = w.gridIncrementY;
+    positions.gridColumns = w.gridColumns;
+    positions.gridRows = w.gridRows;
+    ScriptedDialogs positionMessages;
+    if (!CheckPositions(positionMessages, positions, true))
+        return RefusedAll(err, positionMessages);
+
+    if (const auto text = options.Value("grid-colours")) {
+        if (!ParseGridColours(*text, w.gridLowestColour, w.gridHighestColour))
+            return UsageError(kCommand, "--grid-colours takes LOW,HIGH: Black, White, Red, Yellow, Green or Blue", err);
+    }
 
     // Number format page.
     std::string notation;
@@ -436,12 +400,10 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
         int64_t exponent = 0;
         if (!ParseInt(*text, INT32_MIN, INT32_MAX, exponent))
             return UsageError(kCommand, "--exponent takes a whole number", err);
-        if (w.notationStyle == 2) {
-            if (exponent < -15 || exponent > 15)
-                return Refused(err, u"Invalid exponent!",
-                               u"The exponent value must be between -15 to +15, inclusive. ");
-            w.notationExponent = exponent;
-        }
+        ScriptedDialogs exponentMessage;
+        if (!CheckExponent(exponentMessage, w.notationStyle, exponent))
+            return RefusedAll(err, exponentMessage);
+        w.notationExponent = ExponentKept(w.notationStyle, exponent);
     }
 
     // Measuring page: the family's default protocol unless one is given.

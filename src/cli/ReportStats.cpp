@@ -9,7 +9,8 @@
 
 #include <ostream>
 
-namespace {
+namespace
+{
 
 const char* const kCommand = "corvane-cli report stats";
 
@@ -23,10 +24,6 @@ const char* const kHelp =
     "Values that cannot be computed (a report without measurements) read \"Not Available\".\n"
     "\n"
     "Options:\n";
-
-// The store's index numbers of the X and Y position keys.
-constexpr int kXIndex = 12;
-constexpr int kYIndex = 13;
 
 } // namespace
 
@@ -51,43 +48,11 @@ int RunReportStats(const CliArgs& args, std::ostream& out, std::ostream& err)
         return 1;
 
     const TableFormat format = TableFormatOf(doc, family);
-    StatisticsSettings settings;
-    settings.notationStyle = format.notationStyle;
-    settings.notationExponent = format.notationExponent;
-    settings.notationDigits = format.notationDigits;
-    settings.unit = format.unit;
-    settings.specificKind = format.specificKind;
-    settings.ozzelMeter = format.ozzelMeter;
-    doc.store.MinimumSpacing(kXIndex, settings.minimumIntervalX);
-    doc.store.MinimumSpacing(kYIndex, settings.minimumIntervalY);
+    const StatisticsSettings settings = StatisticsSettingsOf(doc, format);
 
-    // Every measurement of the store, in the store's own (id) order, as the full statistics
-    // take them; of equal extremes the first found is shown.
-    std::vector<CMeasurement> all;
-    for (int64_t id : doc.store.Ids())
-        if (const CMeasurement* m = doc.store.Lookup(id))
-            all.push_back(*m);
-    const StatisticsTexts t = ComputeStatistics(all, settings);
-    auto line = [&out](const char16_t* label, const std::u16string& value) {
-        out << Utf8(label) << ' ' << Utf8(value) << '\n';
-    };
-    auto xy = [](const std::u16string& x, const std::u16string& y) {
-        return std::u16string(kStatXLabel) + u" " + x + u" " + kStatYLabel + u" " + y;
-    };
+    const StatisticsTexts t = ComputeStatistics(StoreMeasurements(doc), settings);
     out << Utf8(kFullStatisticsCaption) << '\n';
-    line(kStatCountLabel, t.count);
-    line(kStatPeriodLabel, t.period);
-    out << Utf8(kStatValuesGroup) << '\n';
-    line(kStatMaximumLabel, t.maximum);
-    line(kStatMinimumLabel, t.minimum);
-    line(kStatAverageLabel, t.average);
-    line(kStatDeviationLabel, t.deviation);
-    out << Utf8(kStatDepthGroup) << '\n';
-    line(kStatMinimumMeasuredLabel, t.depthMinimum);
-    line(kStatMaximumMeasuredLabel, t.depthMaximum);
-    out << Utf8(kStatPositionGroup) << '\n';
-    line(kStatMinimumMeasuredLabel, xy(t.positionMinimumX, t.positionMinimumY));
-    line(kStatMaximumMeasuredLabel, xy(t.positionMaximumX, t.positionMaximumY));
-    line(kStatMinimumIntervalLabel, xy(t.intervalX, t.intervalY));
+    for (const std::u16string& line : StatisticsLines(t))
+        out << Utf8(line) << '\n';
     return 0;
 }

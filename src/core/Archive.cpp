@@ -1,6 +1,7 @@
 // The little-endian byte stream of report files.
 #include "core/Archive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +18,16 @@ Archive Archive::ForLoading(std::vector<uint8_t> bytes)
 {
     Archive ar(Direction::Loading);
     ar.bytes_ = std::move(bytes);
+    ar.data_ = ar.bytes_.data();
+    ar.size_ = ar.readable_ = ar.bytes_.size();
+    return ar;
+}
+
+Archive Archive::ForLoadingView(const uint8_t* data, size_t size)
+{
+    Archive ar(Direction::Loading);
+    ar.data_ = data;
+    ar.size_ = ar.readable_ = size;
     return ar;
 }
 
@@ -35,21 +46,54 @@ Archive Archive::ForLoadingFile(const std::string& path)
         ar.Fail(Error::Io);
         return ar;
     }
-    ar.bytes_.reserve(static_cast<size_t>(st.st_size));
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
     uint8_t chunk[65536];
     while (true) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n > 0) {
-            ar.bytes_.insert(ar.bytes_.end(), chunk, chunk + n);
+            bytes.insert(bytes.end(), chunk, chunk + n);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            ar.bytes_.clear();
+            ::close(fd);
             ar.Fail(Error::Io);
-            break;
+            return ar;
         }
     }
     ::close(fd);
+    return ForLoading(std::move(bytes));
+}
+
+Archive Archive::WithSink(Sink sink, Error failure)
+{
+    Archive ar(Direction::Storing);
+    ar.sink_ = std::move(sink);
+    ar.sinkFailure_ = failure;
+    return ar;
+}
+
+Archive Archive::ForStreaming(Sink sink)
+{
+    return WithSink(std::move(sink), Error::Io);
+}
+
+Archive Archive::ForComparing(const std::vector<uint8_t>& expected)
+{
+    return ForComparing(expected.data(), expected.size());
+}
+
+Archive Archive::ForComparing(const uint8_t* expected, size_t size)
+{
+    Archive ar = WithSink(
+        [expected, size, at = size_t{0}](const uint8_t* data, size_t n) mutable {
+            const bool same = n <= size - at && std::memcmp(data, expected + at, n) == 0;
+            at += n;
+            return same;
+        },
+        Error::Mismatch);
+    ar.expectedSize_ = size;
+    ar.comparing_ = true;
     return ar;
 }
 
@@ -57,12 +101,30 @@ void Archive::Fail(Error e)
 {
     if (error_ == Error::None)
         error_ = e;
+    // Every later read or write takes the checked way, which does nothing.
+    writable_ = 0;
+    readable_ = 0;
+}
+
+const std::vector<uint8_t>& Archive::bytes() const
+{
+    if (IsStoring()) {
+        bytes_.resize(used_); // cut off the room not yet written
+        writable_ = std::min(writable_, used_);
+    }
+    return bytes_;
 }
 
 std::vector<uint8_t> Archive::TakeBytes()
 {
+    bytes();
     std::vector<uint8_t> out = std::move(bytes_);
     bytes_.clear();
+    used_ = 0;
+    writable_ = 0;
+    data_ = nullptr;
+    size_ = 0;
+    readable_ = 0;
     position_ = 0;
     return out;
 }
@@ -87,95 +149,63 @@ bool Archive::CanRead(size_t size)
         return false;
     }
     if (size > remaining()) {
-        position_ = bytes_.size();
+        position_ = size_;
         Fail(Error::EndOfFile);
         return false;
     }
     return true;
 }
 
-Archive Archive::ForComparing(const std::vector<uint8_t>& expected)
-{
-    Archive ar(Direction::Storing);
-    ar.expected_ = &expected;
-    ar.bytes_.reserve(2 * kCompareChunk);
-    return ar;
-}
-
 void Archive::Reserve(size_t size)
 {
-    if (IsStoring() && expected_ == nullptr)
+    if (IsStoring() && !sink_)
         bytes_.reserve(size);
 }
 
-void Archive::Wrote()
+uint8_t* Archive::MakeRoom(size_t size)
 {
-    if (expected_ != nullptr && bytes_.size() >= kCompareChunk)
-        CompareChunk();
-    position_ = compared_ + bytes_.size();
+    if (!CanWrite() || size == 0)
+        return nullptr;
+    if (sink_) {
+        // Hand on what the chunk holds, then make the chunk large enough for this field.
+        if (used_ > 0 && !Flush())
+            return nullptr;
+        if (bytes_.size() < std::max(size, kChunk))
+            bytes_.resize(std::max(size, kChunk));
+    } else {
+        const size_t needed = used_ + size;
+        if (needed > bytes_.capacity())
+            bytes_.reserve(std::max(needed, 2 * bytes_.capacity()));
+        // Within the capacity, the buffer is cleared a step ahead only, so memory that is
+        // reserved but never written is never touched.
+        constexpr size_t kStep = 1 << 20;
+        bytes_.resize(std::max(needed, std::min(bytes_.capacity(), used_ + kStep)));
+    }
+    writable_ = bytes_.size();
+    uint8_t* at = bytes_.data() + used_;
+    used_ += size;
+    return at;
 }
 
-void Archive::CompareChunk()
+bool Archive::Flush()
 {
-    const size_t left = expected_->size() - compared_;
-    if (bytes_.size() > left ||
-        (!bytes_.empty() && std::memcmp(bytes_.data(), expected_->data() + compared_, bytes_.size()) != 0))
-        Fail(Error::Mismatch);
-    compared_ += bytes_.size();
-    bytes_.clear();
+    if (!ok() || !sink_)
+        return ok();
+    const bool taken = used_ == 0 || sink_(bytes_.data(), used_);
+    handedOn_ += used_;
+    used_ = 0;
+    if (!taken)
+        Fail(sinkFailure_);
+    return ok();
 }
 
 bool Archive::Matches()
 {
-    if (expected_ == nullptr)
+    if (!comparing_)
         return false;
-    if (ok())
-        CompareChunk();
-    if (ok() && compared_ != expected_->size())
+    if (Flush() && handedOn_ != expectedSize_)
         Fail(Error::Mismatch);
     return ok();
-}
-
-void Archive::PutLittleEndian(uint64_t v, size_t size)
-{
-    if (!CanWrite())
-        return;
-    // One append per field: a byte-by-byte push_back costs a capacity check each.
-    uint8_t le[8];
-    for (size_t i = 0; i < size; ++i)
-        le[i] = static_cast<uint8_t>(v >> (8 * i));
-    bytes_.insert(bytes_.end(), le, le + size);
-    Wrote();
-}
-
-void Archive::WriteByte(uint8_t v)
-{
-    PutLittleEndian(v, 1);
-}
-
-void Archive::WriteWord(uint16_t v)
-{
-    PutLittleEndian(v, 2);
-}
-
-void Archive::WriteInt(int32_t v)
-{
-    WriteUInt32(static_cast<uint32_t>(v));
-}
-
-void Archive::WriteUInt32(uint32_t v)
-{
-    PutLittleEndian(v, 4);
-}
-
-void Archive::WriteUInt64(uint64_t v)
-{
-    PutLittleEndian(v, 8);
-}
-
-void Archive::WriteFlag(bool v)
-{
-    WriteByte(v ? 1 : 0);
 }
 
 void Archive::WriteReal(float v)
@@ -200,12 +230,9 @@ void Archive::WriteTime(const SystemTime& t)
 
 namespace {
 
-// Appends 16-bit units little-endian in one step.
-template <class Unit> void AppendWords(std::vector<uint8_t>& bytes, const Unit* units, size_t count)
+// Puts 16-bit units little-endian.
+template <class Unit> void PutWords(uint8_t* out, const Unit* units, size_t count)
 {
-    const size_t at = bytes.size();
-    bytes.resize(at + 2 * count);
-    uint8_t* out = bytes.data() + at;
     for (size_t i = 0; i < count; ++i) {
         out[2 * i] = static_cast<uint8_t>(units[i]);
         out[2 * i + 1] = static_cast<uint8_t>(units[i] >> 8);
@@ -216,10 +243,8 @@ template <class Unit> void AppendWords(std::vector<uint8_t>& bytes, const Unit* 
 
 void Archive::WriteWords(const uint16_t* words, size_t count)
 {
-    if (!CanWrite())
-        return;
-    AppendWords(bytes_, words, count);
-    Wrote();
+    if (uint8_t* out = Room(2 * count))
+        PutWords(out, words, count);
 }
 
 void Archive::WriteText(std::u16string_view text)
@@ -244,75 +269,16 @@ void Archive::WriteText(std::u16string_view text)
             }
         }
     }
-    if (!CanWrite())
+    if (text.empty())
         return;
-    AppendWords(bytes_, text.data(), text.size());
-    Wrote();
+    if (uint8_t* out = Room(2 * text.size()))
+        PutWords(out, text.data(), text.size());
 }
 
 void Archive::WriteRaw(const void* data, size_t size)
 {
-    if (!CanWrite())
-        return;
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + size);
-    Wrote();
-}
-
-namespace {
-
-uint64_t GetLittleEndian(const uint8_t* p, size_t size)
-{
-    uint64_t v = 0;
-    for (size_t i = 0; i < size; ++i)
-        v |= static_cast<uint64_t>(p[i]) << (8 * i);
-    return v;
-}
-
-} // namespace
-
-uint8_t Archive::ReadByte()
-{
-    if (!CanRead(1))
-        return 0;
-    return bytes_[position_++];
-}
-
-uint16_t Archive::ReadWord()
-{
-    if (!CanRead(2))
-        return 0;
-    const auto v = static_cast<uint16_t>(GetLittleEndian(bytes_.data() + position_, 2));
-    position_ += 2;
-    return v;
-}
-
-int32_t Archive::ReadInt()
-{
-    return static_cast<int32_t>(ReadUInt32());
-}
-
-uint32_t Archive::ReadUInt32()
-{
-    if (!CanRead(4))
-        return 0;
-    const auto v = static_cast<uint32_t>(GetLittleEndian(bytes_.data() + position_, 4));
-    position_ += 4;
-    return v;
-}
-
-uint64_t Archive::ReadUInt64()
-{
-    if (!CanRead(8))
-        return 0;
-    const uint64_t v = GetLittleEndian(bytes_.data() + position_, 8);
-    position_ += 8;
-    return v;
-}
-
-bool Archive::ReadFlag()
-{
-    return ReadByte() != 0;
+    if (uint8_t* out = Room(size))
+        std::memcpy(out, data, size);
 }
 
 float Archive::ReadReal()
@@ -378,7 +344,7 @@ std::u16string Archive::ReadText()
         return {};
     }
     const size_t byteCount = static_cast<size_t>(length * unitSize);
-    const uint8_t* p = bytes_.data() + position_;
+    const uint8_t* p = data_ + position_;
     position_ += byteCount;
     if (!wide)
         return NarrowToWide(std::string_view(reinterpret_cast<const char*>(p), byteCount));
@@ -393,7 +359,7 @@ bool Archive::ReadRaw(void* data, size_t size)
     if (!CanRead(size))
         return false;
     if (size > 0)
-        std::memcpy(data, bytes_.data() + position_, size);
+        std::memcpy(data, data_ + position_, size);
     position_ += size;
     return true;
 }

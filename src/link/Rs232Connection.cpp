@@ -59,6 +59,7 @@ int32_t CRs232Connection::Stop()
     std::lock_guard link(linkMutex_);
     if (worker_.HasThread())
         worker_.DestroyThread(); // stop and join: a running exchange ends at its next wait
+    exchangePending_ = false; // a posted exchange that never ran is dropped with the thread
     if (isOpen_)
         CloseLocked();
     return kConnectionOk;
@@ -67,6 +68,14 @@ int32_t CRs232Connection::Stop()
 int32_t CRs232Connection::Open()
 {
     std::lock_guard link(linkMutex_);
+    if (ExchangeInFlight()) {
+        // The line settings belong to the exchange until it ends. An open port is left as it
+        // is; a closed one can only mean the exchange is failing at once, so let it finish.
+        if (rs232_.IsOpen())
+            return kConnectionOk;
+        if (!AwaitExchangeEnd(kCloseBound))
+            return kConnectionFailed;
+    }
     isOpen_ = rs232_.Open(portNumber, baudMask, parityMask, dataBitsMask, stopBitsMask);
     if (!isOpen_)
         lastErrorCode_ = rs232_.lastError;
@@ -81,19 +90,31 @@ int32_t CRs232Connection::Close()
 
 int32_t CRs232Connection::CloseLocked()
 {
-    if (!IsIdle() && worker_.HasThread() && worker_.state() != WorkerThread::kEnded) {
-        // The port belongs to the exchange until it ends; every wait of it ends on Interrupt.
+    if (ExchangeInFlight() && worker_.HasThread() && worker_.state() != WorkerThread::kEnded) {
+        // The port belongs to the exchange until it ends; every wait of it ends on Interrupt
+        // (also one posted but not yet started: Submit cleared the mark before posting).
         rs232_.Interrupt();
-        const auto deadline = std::chrono::steady_clock::now() + kCloseBound;
-        while (!IsIdle() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!IsIdle())
+        if (!AwaitExchangeEnd(kCloseBound))
             return kConnectionFailed;
     }
     if (rs232_.IsOpen())
         rs232_.Close();
     isOpen_ = false;
     return rs232_.IsOpen() ? kConnectionFailed : kConnectionOk;
+}
+
+bool CRs232Connection::ExchangeInFlight() const
+{
+    // Between Submit and the worker picking the job up the worker still reports idle.
+    return exchangePending_.load(std::memory_order_acquire) || !IsIdle();
+}
+
+bool CRs232Connection::AwaitExchangeEnd(std::chrono::milliseconds bound) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (ExchangeInFlight() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return !ExchangeInFlight();
 }
 
 int CRs232Connection::LastErrorCode() const
@@ -124,8 +145,11 @@ int CRs232Connection::WaitIdle(bool wait)
 int CRs232Connection::Reset(int flags)
 {
     std::lock_guard link(linkMutex_);
-    if (flags & 2)
-        return worker_.RestartThread() == 1 ? 1 : 0;
+    if (flags & 2) {
+        const int restarted = worker_.RestartThread();
+        exchangePending_ = false; // a posted exchange that never ran went with the old thread
+        return restarted == 1 ? 1 : 0;
+    }
     return 1;
 }
 
@@ -162,8 +186,10 @@ int32_t CRs232Connection::Submit(std::shared_ptr<Transaction> transaction)
         current_ = std::move(transaction);
     }
     exchangeFinished_ = false;
+    exchangePending_.store(true, std::memory_order_release);
     worker_.SetJob([this](int64_t) { Exchange(); });
     if (worker_.PostJob(0) != 1) {
+        exchangePending_ = false;
         std::lock_guard lock(currentMutex_);
         current_.reset();
         return kConnectionFailed;
@@ -191,9 +217,13 @@ void CRs232Connection::Exchange()
         std::lock_guard lock(currentMutex_);
         t = current_; // held until the end: the meter may let go of its own share meanwhile
     }
-    if (!t)
+    if (!t) {
+        exchangePending_.store(false, std::memory_order_release);
         return;
+    }
     RunExchange(*t);
+    // Done with the port: Open and Close may touch its settings and descriptor again.
+    exchangePending_.store(false, std::memory_order_release);
 
     exchangeFinished_ = true;
     if (t->notifyThread != 0)

@@ -10,6 +10,7 @@
 #include "link/WorkerThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,9 @@ private:
     void Exchange();
     void RunExchange(Transaction& t);
     int32_t CloseLocked();
+    // An exchange is posted or running: it alone may use the port.
+    bool ExchangeInFlight() const;
+    bool AwaitExchangeEnd(std::chrono::milliseconds bound) const;
 
     std::mutex linkMutex_; // Open, Close, Stop, Reset, Submit
     RS232 rs232_;
@@ -64,6 +68,7 @@ private:
     std::atomic<bool> isOpen_{false};
     std::atomic<int> lastErrorCode_{-1};
     std::atomic<bool> exchangeFinished_{false};
+    std::atomic<bool> exchangePending_{false}; // set by Submit, cleared once the port is let go
     std::mutex currentMutex_;
     std::shared_ptr<Transaction> current_;
 };

@@ -4,6 +4,7 @@
 #include "core/Measurement.h"
 #include "core/NumberText.h"
 #include "core/TableColumn.h"
+#include "core/Utf8Text.h"
 #include "report/CellText.h"
 #include "report/DisplayUnits.h"
 #include "report/TableColumns.h"
@@ -11,7 +12,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 // The plain decimal text without trailing zeros; a bare point stays (2 gives "2.").
 std::u16string CoordinateText(const CGreat& value)
@@ -53,6 +55,29 @@ std::u16string NumberCell(const CMeasurement& m, int64_t column, const TableForm
     }
 }
 
+std::string TsvCell(const std::u16string& cell)
+{
+    std::string s = Utf8(cell);
+    for (char& c : s)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return s;
+}
+
+std::string CsvCell(const std::u16string& cell)
+{
+    const std::string s = Utf8(cell);
+    if (s.find_first_of(",\"\r\n") == std::string::npos)
+        return s;
+    std::string quoted = "\"";
+    for (char c : s) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
 } // namespace
 
 std::u16string ExportCellText(const CMeasurement& m, int64_t column, const TableFormat& format,
@@ -87,8 +112,7 @@ std::u16string PaddedExportTitle(const std::u16string& title)
     return padded;
 }
 
-std::vector<std::u16string> ExportTitles(const std::vector<int64_t>& columns,
-                                         const TableFormat& format)
+std::vector<std::u16string> ExportTitles(const std::vector<int64_t>& columns, const TableFormat& format)
 {
     std::vector<std::u16string> titles;
     titles.reserve(columns.size());
@@ -123,8 +147,7 @@ std::u16string ExportRowLine(const std::vector<std::u16string>& cells,
     return line;
 }
 
-std::vector<std::u16string> ExportRowCells(const CMeasurement& m,
-                                           const std::vector<int64_t>& columns,
+std::vector<std::u16string> ExportRowCells(const CMeasurement& m, const std::vector<int64_t>& columns,
                                            const TableFormat& format, DecimalChoice choice)
 {
     std::vector<std::u16string> cells;
@@ -134,15 +157,17 @@ std::vector<std::u16string> ExportRowCells(const CMeasurement& m,
     return cells;
 }
 
-std::u16string ExportFileText(const std::vector<CMeasurement>& rows,
-                              const std::vector<int64_t>& columns, const TableFormat& format,
-                              DecimalChoice choice)
+std::u16string ExportFileText(const std::vector<CMeasurement>& rows, const std::vector<int64_t>& columns,
+                              const TableFormat& format, DecimalChoice choice, const ExportProgress& progress)
 {
     const std::vector<std::u16string> titles = ExportTitles(columns, format);
     std::u16string text = ExportHeaderLine(titles) + u"\r\n";
+    size_t written = 0;
     for (const CMeasurement& m : rows) {
         text += ExportRowLine(ExportRowCells(m, columns, format, choice), titles);
         text += u"\r\n";
+        if (progress && ++written % kExportProgressStep == 0)
+            progress(written);
     }
     return text;
 }
@@ -176,6 +201,35 @@ std::u16string ClipboardText(const std::vector<CMeasurement>& displayRows,
 std::u16string ExportSavedText(const std::u16string& path, uint64_t sizeInBytes)
 {
     const std::string size = std::to_string(sizeInBytes);
-    return u"File saved as: '" + path + u"' size: '" + std::u16string(size.begin(), size.end()) +
-           u"' ";
+    return u"File saved as: '" + path + u"' size: '" + std::u16string(size.begin(), size.end()) + u"' ";
+}
+
+std::string DelimitedText(const std::vector<CMeasurement>& rows, const std::vector<int64_t>& columns,
+                          const TableFormat& format, DecimalChoice choice, DelimitedFormat kind,
+                          const ExportProgress& progress)
+{
+    const bool csv = kind == DelimitedFormat::Csv;
+    const char separator = csv ? ',' : '\t';
+    const char* lineEnd = csv ? "\r\n" : "\n";
+    auto cell = [csv](const std::u16string& c) { return csv ? CsvCell(c) : TsvCell(c); };
+    std::string text;
+    size_t written = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += cell(TableColumnTitle(columns[i], format));
+    }
+    text += lineEnd;
+    for (const CMeasurement& m : rows) {
+        const auto cells = ExportRowCells(m, columns, format, choice);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                text += separator;
+            text += cell(cells[i]);
+        }
+        text += lineEnd;
+        if (progress && ++written % kExportProgressStep == 0)
+            progress(written);
+    }
+    return text;
 }

@@ -3,6 +3,7 @@
 // text share them. Columns are the table's visible columns in table order; cells use the
 // export forms (nothing shortened) with the chosen decimal separator.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,7 @@ std::u16string ExportCellText(const CMeasurement& m, int64_t column, const Table
 std::u16string PaddedExportTitle(const std::u16string& title);
 
 // The padded titles of the columns, in order.
-std::vector<std::u16string> ExportTitles(const std::vector<int64_t>& columns,
-                                         const TableFormat& format);
+std::vector<std::u16string> ExportTitles(const std::vector<int64_t>& columns, const TableFormat& format);
 
 // Header line: padded titles joined by TAB, no TAB after the last and no line end.
 std::u16string ExportHeaderLine(const std::vector<std::u16string>& paddedTitles);
@@ -41,15 +41,18 @@ std::u16string ExportRowLine(const std::vector<std::u16string>& cells,
                              const std::vector<std::u16string>& paddedTitles);
 
 // The cells of one measurement in the given columns.
-std::vector<std::u16string> ExportRowCells(const CMeasurement& m,
-                                           const std::vector<int64_t>& columns,
+std::vector<std::u16string> ExportRowCells(const CMeasurement& m, const std::vector<int64_t>& columns,
                                            const TableFormat& format, DecimalChoice choice);
+
+// Told the number of rows written so far, now and then during a long export.
+using ExportProgress = std::function<void(size_t rowsWritten)>;
+inline constexpr size_t kExportProgressStep = 256;
 
 // The whole text of an export file: the header line, then one row line per measurement, each
 // followed by "\r\n".
-std::u16string ExportFileText(const std::vector<CMeasurement>& rows,
-                              const std::vector<int64_t>& columns, const TableFormat& format,
-                              DecimalChoice choice);
+std::u16string ExportFileText(const std::vector<CMeasurement>& rows, const std::vector<int64_t>& columns,
+                              const TableFormat& format, DecimalChoice choice,
+                              const ExportProgress& progress = {});
 
 // The clipboard text of a copy: the header line and "\n", then the row line and "\n" of every
 // row whose measurement is selected, in the given (display) order. With nothing selected the
@@ -57,6 +60,14 @@ std::u16string ExportFileText(const std::vector<CMeasurement>& rows,
 std::u16string ClipboardText(const std::vector<CMeasurement>& displayRows,
                              const std::vector<int64_t>& columns, const TableFormat& format,
                              DecimalChoice choice);
+
+// The same cells for spreadsheets, UTF-8 and unpadded. Csv: comma-separated, CR LF, a cell
+// quoted when it holds a comma, quote or line break (RFC 4180). Tsv: TAB-separated, LF, a TAB,
+// CR or LF inside a cell becomes a blank. The titles carry the unit as the table's do.
+enum class DelimitedFormat { Tsv, Csv };
+std::string DelimitedText(const std::vector<CMeasurement>& rows, const std::vector<int64_t>& columns,
+                          const TableFormat& format, DecimalChoice choice, DelimitedFormat kind,
+                          const ExportProgress& progress = {});
 
 // Texts of the export command.
 inline constexpr const char16_t* kExportProgressTitle = u"CREATING FILE";

@@ -250,7 +250,7 @@ void WriteReportAsIs(Archive& ar, CCorvaneDoc& doc)
 {
     // A record and its index elements take well under a kilobyte.
     constexpr size_t kBytesPerRecord = 1024;
-    ar.Reserve(ar.bytes().size() + 65536 + static_cast<size_t>(doc.store.Count()) * kBytesPerRecord);
+    ar.Reserve(ar.position() + 65536 + static_cast<size_t>(doc.store.Count()) * kBytesPerRecord);
     const std::string header = HeaderText();
     ar.WriteRaw(header.data(), header.size());
     WriteBody(ar, doc);

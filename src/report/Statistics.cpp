@@ -4,13 +4,16 @@
 #include "core/Measurement.h"
 #include "core/SystemTime.h"
 #include "core/Vocabulary.h"
+#include "report/CorvaneDoc.h"
 #include "report/DisplayUnits.h"
+#include "report/TableFormat.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 std::u16string Widen(const char* text)
 {
@@ -26,8 +29,8 @@ int64_t SecondsOf(const SystemTime& t)
 {
     using namespace std::chrono;
     const sys_days day = year{t.year} / month{t.month} / std::chrono::day{t.day};
-    return day.time_since_epoch().count() * int64_t{86400} + int64_t{t.hour} * 3600 +
-           int64_t{t.minute} * 60 + int64_t{t.second};
+    return day.time_since_epoch().count() * int64_t{86400} + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 +
+           int64_t{t.second};
 }
 
 std::u16string Notation(const CGreat& v, const StatisticsSettings& s)
@@ -38,7 +41,8 @@ std::u16string Notation(const CGreat& v, const StatisticsSettings& s)
 
 std::u16string WithUnit(const CGreat& v, const StatisticsSettings& s)
 {
-    return Notation(ToStatisticsUnit(v, s.unit, s.specificKind, s.ozzelMeter), s) + u" " + UnitShortName(s.unit);
+    return Notation(ToStatisticsUnit(v, s.unit, s.specificKind, s.ozzelMeter), s) + u" " +
+           UnitShortName(s.unit);
 }
 
 } // namespace
@@ -53,8 +57,7 @@ std::u16string StatisticsPeriodText(int64_t seconds)
     if (seconds < 3600)
         std::snprintf(buf, sizeof buf, "%02d m %02d s", minutes, secs);
     else if (seconds >= 86400)
-        std::snprintf(buf, sizeof buf, "%lld d %02d h %02d m", static_cast<long long>(days), hours,
-                      minutes);
+        std::snprintf(buf, sizeof buf, "%lld d %02d h %02d m", static_cast<long long>(days), hours, minutes);
     else
         std::snprintf(buf, sizeof buf, "%02d h %02d m %02d s", hours, minutes, secs);
     return Widen(buf);
@@ -129,4 +132,54 @@ StatisticsTexts ComputeStatistics(const std::vector<CMeasurement>& measurements,
     t.intervalX = StatisticsIntervalText(settings.minimumIntervalX);
     t.intervalY = StatisticsIntervalText(settings.minimumIntervalY);
     return t;
+}
+
+StatisticsSettings StatisticsSettingsOf(const CCorvaneDoc& doc, const TableFormat& format)
+{
+    // The store's index numbers of the X and Y position keys.
+    constexpr int kXIndex = 12;
+    constexpr int kYIndex = 13;
+    StatisticsSettings settings;
+    settings.notationStyle = format.notationStyle;
+    settings.notationExponent = format.notationExponent;
+    settings.notationDigits = format.notationDigits;
+    settings.unit = format.unit;
+    settings.specificKind = format.specificKind;
+    settings.ozzelMeter = format.ozzelMeter;
+    doc.store.MinimumSpacing(kXIndex, settings.minimumIntervalX);
+    doc.store.MinimumSpacing(kYIndex, settings.minimumIntervalY);
+    return settings;
+}
+
+std::vector<std::u16string> StatisticsLines(const StatisticsTexts& t)
+{
+    auto line = [](const char16_t* label, const std::u16string& value) {
+        return std::u16string(label) + u" " + value;
+    };
+    auto xy = [](const std::u16string& x, const std::u16string& y) {
+        return std::u16string(kStatXLabel) + u" " + x + u" " + kStatYLabel + u" " + y;
+    };
+    return {line(kStatCountLabel, t.count),
+            line(kStatPeriodLabel, t.period),
+            kStatValuesGroup,
+            line(kStatMaximumLabel, t.maximum),
+            line(kStatMinimumLabel, t.minimum),
+            line(kStatAverageLabel, t.average),
+            line(kStatDeviationLabel, t.deviation),
+            kStatDepthGroup,
+            line(kStatMinimumMeasuredLabel, t.depthMinimum),
+            line(kStatMaximumMeasuredLabel, t.depthMaximum),
+            kStatPositionGroup,
+            line(kStatMinimumMeasuredLabel, xy(t.positionMinimumX, t.positionMinimumY)),
+            line(kStatMaximumMeasuredLabel, xy(t.positionMaximumX, t.positionMaximumY)),
+            line(kStatMinimumIntervalLabel, xy(t.intervalX, t.intervalY))};
+}
+
+std::vector<CMeasurement> StoreMeasurements(const CCorvaneDoc& doc)
+{
+    std::vector<CMeasurement> all;
+    for (int64_t id : doc.store.Ids())
+        if (const CMeasurement* m = doc.store.Lookup(id))
+            all.push_back(*m);
+    return all;
 }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+class CCorvaneDoc;
 class CMeasurement;
+struct TableFormat;
 
 // Captions of the two ways the dialog is opened.
 inline constexpr const char16_t* kFullStatisticsCaption = u"Full Report Statistics";
@@ -36,9 +38,9 @@ struct StatisticsSettings {
     int64_t notationStyle = 0;
     int64_t notationExponent = -4;
     int64_t notationDigits = 4;
-    int64_t unit = 0;          // the report's unit (0 SI, 1 cgs, 2 s, 3 ms)
-    int64_t specificKind = 0;  // the report's specific correction (mass values scale in cgs)
-    bool ozzelMeter = false;   // the attached meter is an Ozzel meter
+    int64_t unit = 0;         // the report's unit (0 SI, 1 cgs, 2 s, 3 ms)
+    int64_t specificKind = 0; // the report's specific correction (mass values scale in cgs)
+    bool ozzelMeter = false;  // the attached meter is an Ozzel meter
     // Smallest spacing between neighbouring X and between neighbouring Y positions of the
     // whole report (not only of the measurements given).
     double minimumIntervalX = 0.0;
@@ -73,3 +75,15 @@ std::u16string StatisticsPeriodText(int64_t seconds);
 
 // An interval with six decimals: 0.5 gives "0.500000".
 std::u16string StatisticsIntervalText(double interval);
+
+// A report's settings: the notation, unit and meter kind of `format` and the report's minimum
+// position intervals.
+StatisticsSettings StatisticsSettingsOf(const CCorvaneDoc& doc, const TableFormat& format);
+
+// The dialog's texts line by line as the command line prints them after the caption: each
+// group's title on a line of its own, then "label value" ("label X: x Y: y" for positions).
+std::vector<std::u16string> StatisticsLines(const StatisticsTexts& texts);
+
+// Copies of every measurement of the store in the store's own (id) order, as the full
+// statistics take them: of equal extremes the first found is shown.
+std::vector<CMeasurement> StoreMeasurements(const CCorvaneDoc& doc);

@@ -34,8 +34,10 @@
 #include "shell/HardwareStatus.h"
 #include "shell/MeterHardware.h"
 #include "shell/MeterStatusBar.h"
+#include "shell/OutputCommands.h"
 #include "shell/QtUiLoop.h"
 #include "view/QtDialogs.h"
+#include "view/ReportOutput.h"
 #include "view/ReportWindow.h"
 
 namespace
@@ -111,6 +113,7 @@ void CMainFrame::BuildMenus()
             report->SaveAs();
     });
     reportActions_ << closeAction << saveAction << saveAsAction;
+    AddFileOutputCommands(fileMenu_, [this] { return ActiveReport(); }, reportActions_);
 
     recentSeparator_ = fileMenu_->addSeparator();
     recentMenu_ = fileMenu_->addMenu(QStringLiteral("Recent &Files"));
@@ -122,20 +125,23 @@ void CMainFrame::BuildMenus()
 
     editMenu_ = menuBar()->addMenu(QStringLiteral("&Edit"));
     editMenu_->setObjectName(QStringLiteral("editMenu"));
-    // Copy, cut and paste reach the in-place editor; copying records comes with the exports.
+    // Copy and cut take the in-place editor's text when it is shown, else the selected rows;
+    // paste reaches only the editor.
     auto editBox = [this]() -> QLineEdit* {
         CReportWindow* report = ActiveReport();
         return report && report->EditBox()->isVisible() ? report->EditBox() : nullptr;
     };
     QAction* copy = AddCommand(editMenu_, QStringLiteral("&Copy"), "cmd57634", QKeySequence::Copy);
-    connect(copy, &QAction::triggered, this, [editBox] {
-        if (QLineEdit* box = editBox())
-            box->copy();
+    connect(copy, &QAction::triggered, this, [this] {
+        if (CReportWindow* report = ActiveReport())
+            report->Output().Copy();
     });
     QAction* cut = AddCommand(editMenu_, QStringLiteral("Cu&t"), "cmd57635", QKeySequence::Cut);
-    connect(cut, &QAction::triggered, this, [editBox] {
-        if (QLineEdit* box = editBox())
-            box->cut();
+    connect(cut, &QAction::triggered, this, [this] {
+        if (CReportWindow* report = ActiveReport()) {
+            report->Output().Cut();
+            report->RenderPage();
+        }
     });
     QAction* paste = AddCommand(editMenu_, QStringLiteral("&Paste"), "cmd57637", QKeySequence::Paste);
     connect(paste, &QAction::triggered, this, [editBox] {
@@ -170,6 +176,9 @@ void CMainFrame::BuildMenus()
     BuildReportMenus();
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    for (QAction* key : runActions_)
+        help->addAction(key);
+    help->addSeparator();
     QAction* about = AddCommand(help, QStringLiteral("&About Corvane..."), "cmd57664");
     connect(about, &QAction::triggered, this, &CMainFrame::ShowAbout);
     UpdateMenus();
@@ -185,7 +194,7 @@ void CMainFrame::BuildReportMenus()
         QAction* action = AddCommand(reportMenu_, text, name);
         connect(action, &QAction::triggered, this, [this, run] {
             if (CReportWindow* report = ActiveReport()) {
-                run(*report);
+                report->RunEngineCall([&] { run(*report); });
                 report->RenderPage();
             }
         });
@@ -202,6 +211,18 @@ void CMainFrame::BuildReportMenus()
     reportMenu_->addSeparator();
     command(QStringLiteral("Delete Selected"), "cmd1076", [](CReportWindow& r) { r.DeleteSelected(); });
     command(QStringLiteral("Delete All"), "cmd1077", [](CReportWindow& r) { r.DeleteAll(); });
+    reportMenu_->addSeparator();
+    // The page's run buttons from the keyboard (listed in the Help menu too).
+    runActions_ << command(QStringLiteral("Start Measurement"), "keyStart",
+                           [](CReportWindow& r) { r.EngineCommand(1078); });
+    runActions_ << command(QStringLiteral("Start Single Cycle"), "keySingleCycle",
+                           [](CReportWindow& r) { r.EngineCommand(1179); });
+    runActions_ << command(QStringLiteral("Stop Measurement"), "keyStop",
+                           [](CReportWindow& r) { r.EngineCommand(1079); });
+    runActions_[0]->setShortcut(QKeySequence(Qt::Key_F9));
+    runActions_[1]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
+    runActions_[2]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
+    AddReportOutputCommands(reportMenu_, [this] { return ActiveReport(); }, reportActions_);
 
     viewMenu_ = menuBar()->addMenu(QStringLiteral("&View"));
     viewMenu_->setObjectName(QStringLiteral("viewMenu"));

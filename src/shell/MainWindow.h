@@ -15,7 +15,8 @@ class CReportWindow;
 class MeterHardware;
 struct HardwareStatus;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
@@ -78,6 +79,7 @@ private:
     QMenu* viewMenu_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     QList<QAction*> reportActions_; // on only while a report window is active
+    QList<QAction*> runActions_;    // F9, Ctrl+F9, Shift+F9
     QAction* recentSeparator_ = nullptr;
     QAction* findMeters_ = nullptr;
     QAction* searchOptions_ = nullptr;

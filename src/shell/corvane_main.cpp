@@ -18,6 +18,7 @@
 
 #include "shell/MainWindow.h"
 #include "shell/MeterHardware.h"
+#include "shell/PrintPdfCommand.h"
 #include "shell/SingleInstance.h"
 #include "sim/PryneSimulation.h"
 #include "sim/Signal.h"
@@ -39,6 +40,10 @@ const char* const kUsage =
     "  --pryne-measure-ms MS\n"
     "                    with --simulate: what the simulated meters measure and do, as for\n"
     "                    corvane-sim (see corvane-sim --help)\n"
+    "  --print-pdf REPORT.rpx -o OUT.pdf\n"
+    "                    print REPORT to OUT (A4, the program's own pages with \"Page k / N\"\n"
+    "                    footers) without opening a window, and exit: 0 printed, 1 with the\n"
+    "                    reason on standard error\n"
     "  --help            show this text and exit\n"
     "  --version         print the version and exit\n"
     "\n"
@@ -51,6 +56,8 @@ struct Options {
     SimulatedMetersConfig simulatedMeters;
     PryneSimulationConfig simulatedPryne;
     std::vector<std::string> files;
+    std::string printPdf; // the report to print with --print-pdf
+    std::string output;   // -o
 };
 
 // A device option of the simulator with its value: 1 taken, 0 not such an option, -1 a bad
@@ -94,6 +101,10 @@ int ParseArguments(int argc, char** argv, Options& options)
         }
         if (std::strcmp(arg, "--simulate") == 0) {
             options.simulate = true;
+        } else if (std::strcmp(arg, "--print-pdf") == 0 && i + 1 < argc) {
+            options.printPdf = argv[++i];
+        } else if ((std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output") == 0) && i + 1 < argc) {
+            options.output = argv[++i];
         } else if (std::strcmp(arg, "--port-dir") == 0 && i + 1 < argc) {
             options.portDir = argv[++i];
         } else if (simulatorOption > 0) {
@@ -104,6 +115,10 @@ int ParseArguments(int argc, char** argv, Options& options)
         } else if (arg[0] != '-') {
             options.files.push_back(arg);
         }
+    }
+    if (!options.printPdf.empty() && options.output.empty()) {
+        std::fprintf(stderr, "corvane: --print-pdf needs -o OUT.pdf\n");
+        return 2;
     }
     return -1;
 }
@@ -137,6 +152,9 @@ int main(int argc, char** argv)
     if (decided >= 0)
         return decided;
 
+    // A batch print needs no screen.
+    if (!options.printPdf.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Qt took the user's locale for everything; numbers in files and cells are read and written
     // with '.', and the user's decimal mark comes from the number format, which asks itself.
@@ -144,6 +162,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setOrganizationName(QStringLiteral("Corvane by Veltrane Instrument Ltd."));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+
+    if (!options.printPdf.empty())
+        return PrintReportFileToPdf(QString::fromLocal8Bit(options.printPdf.c_str()),
+                                    QString::fromLocal8Bit(options.output.c_str()), stderr);
 
     QStringList files;
     for (const std::string& file : options.files)

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <qdrawutil.h>
 
+#include "view/GraphPainter.h"
 #include "view/PageFonts.h"
 
 namespace
@@ -19,9 +20,10 @@ QRect R(const PageRect& r)
     return QRect(r.x, r.y, r.w, r.h);
 }
 
-void DrawSectionBox(QPainter& p, const PageRect& box, bool collapsed, int firstLineY)
+void DrawSectionBox(QPainter& p, const PageRect& box, bool collapsed, int firstLineY, PageTarget target)
 {
-    if (box.empty())
+    // The boxes open and close sections on the screen; paper has no use for them.
+    if (box.empty() || target == PageTarget::Printer)
         return;
     p.setPen(QPen(SectionColour(), 1));
     p.setBrush(Qt::white);
@@ -180,7 +182,7 @@ void drawPage(QPainter& p, const PageContent& page, PageTarget target)
     p.drawText(R(l.titleBox), Qt::AlignCenter | Qt::TextSingleLine, page.title);
 
     const bool headerCollapsed = l.headerLeftBox.empty();
-    DrawSectionBox(p, l.headerCollapseBox, headerCollapsed, l.headerArea.y + 15);
+    DrawSectionBox(p, l.headerCollapseBox, headerCollapsed, l.headerArea.y + 15, target);
     if (headerCollapsed)
         DrawBar(p, l.headerArea);
     else
@@ -189,14 +191,16 @@ void drawPage(QPainter& p, const PageContent& page, PageTarget target)
     if (!l.graphCollapseBox.empty()) {
         DrawRule(p, l.graphRule);
         const bool collapsed = l.graphArea.h == kCollapsedBarHeight;
-        DrawSectionBox(p, l.graphCollapseBox, collapsed, l.graphArea.y + 15);
-        // The graph itself comes with the graphs; its area stays an empty box.
-        DrawBar(p, l.graphArea);
+        DrawSectionBox(p, l.graphCollapseBox, collapsed, l.graphArea.y + 15, target);
+        if (collapsed)
+            DrawBar(p, l.graphArea);
+        else
+            drawGraph(p, page.graph, R(l.graphArea));
     }
 
     DrawRule(p, l.tableRule);
     const bool tableCollapsed = l.innerArea.empty();
-    DrawSectionBox(p, l.tableCollapseBox, tableCollapsed, l.tableArea.y + 15);
+    DrawSectionBox(p, l.tableCollapseBox, tableCollapsed, l.tableArea.y + 15, target);
     if (tableCollapsed)
         DrawBar(p, l.tableArea);
     else

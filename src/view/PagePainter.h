@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "view/model/GraphScene.h"
 #include "view/model/HeaderBlock.h"
 #include "view/model/PageLayout.h"
 #include "view/model/PageRows.h"
@@ -23,6 +24,7 @@ struct PageContent {
     bool noteEditing = false; // the editor covers the note's line
     std::vector<VisibleRow> rows;
     int64_t sortColumn = 0;
+    GraphScene graph; // the expanded graph section (kind 0: nothing to draw)
 };
 
 void drawPage(QPainter& painter, const PageContent& page, PageTarget target);

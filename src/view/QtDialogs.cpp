@@ -4,6 +4,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "core/MeterInfo.h"
+#include "view/HardwareSettingsDlg.h"
+#include "view/ManualEntryDlg.h"
+#include "view/ProgressWnd.h"
+#include "view/PromptDialogs.h"
+#include "view/InfoDialogs.h"
 #include "view/Trace.h"
 
 namespace
@@ -65,18 +71,6 @@ void NotBuilt(const char* dialog)
                   QStringLiteral("cancelled"));
 }
 
-// The stabilising delay's window comes with measuring; until then the wait ends at once.
-class NoProgress : public ProgressWindow
-{
-public:
-    void SetText(std::u16string_view) override {}
-    void SetRange(int, int) override {}
-    void SetPos(int) override {}
-    void Show() override {}
-    bool IsShown() const override { return false; }
-    bool Pump() override { return false; }
-};
-
 } // namespace
 
 DialogAnswer ShowMessageBox(QWidget* parent, std::u16string_view text, std::u16string_view caption,
@@ -116,62 +110,79 @@ DialogAnswer QtDialogs::MessageBox(std::u16string_view text, std::u16string_view
 
 int QtDialogs::PromptNextMeas(NextMeasPrompt& prompt, DialogOwner)
 {
-    NotBuilt("PromptNextMeas");
-    prompt.result = kPromptCancel;
-    return prompt.result;
+    return ShowPromptNextMeas(window_, prompt);
 }
 
 int QtDialogs::PromptNextMeasRepeat(NextMeasRepeatPrompt& prompt, DialogOwner)
 {
-    NotBuilt("PromptNextMeasRepeat");
-    prompt.result = kPromptCancel;
-    return prompt.result;
+    return ShowPromptNextMeasRepeat(window_, prompt);
 }
 
 double QtDialogs::AskNumber(NumberQuestion& question, DialogOwner)
 {
-    NotBuilt("AskNumber");
-    question.value = 0.0;
-    return 0.0;
+    return ShowNumberQuestion(window_, question);
 }
 
 int QtDialogs::AskText(TextQuestion& question, DialogOwner)
 {
-    NotBuilt("AskText");
-    question.result = kPromptCancel;
-    return question.result;
+    return ShowTextQuestion(window_, question);
 }
 
 int64_t QtDialogs::SelectRecord(RecordSelection& selection, DialogOwner)
 {
-    NotBuilt("SelectRecord");
-    selection.chosenIndex = -1;
-    selection.chosenName.clear();
-    return -1;
+    return ShowRecordSelection(window_, selection);
 }
 
 void QtDialogs::ResolveRepeats(ResolveRepeatsRequest& request, DialogOwner)
 {
-    NotBuilt("ResolveRepeats");
-    request.laterChecked = false;
+    ShowResolveRepeats(window_, request);
 }
 
-std::unique_ptr<ProgressWindow> QtDialogs::OpenProgress(std::u16string_view, bool, int, DialogOwner)
+std::unique_ptr<ProgressWindow> QtDialogs::OpenProgress(std::u16string_view title, bool cancellable,
+                                                        int minWidth, DialogOwner)
 {
-    NotBuilt("OpenProgress");
-    return std::make_unique<NoProgress>();
+    QWidget* parent = window_ ? window_->window() : nullptr;
+    return std::make_unique<CProgressWnd>(parent, Q(title), cancellable, minWidth);
 }
 
 bool QtDialogs::ManualEntry(DialogOwner)
 {
-    NotBuilt("ManualEntry");
-    return false;
+    if (!doc_) {
+        NotBuilt("ManualEntry");
+        return false;
+    }
+    CManualEntryDlg dialog(window_, *doc_, [this](int64_t) {
+        if (refresh_)
+            refresh_();
+    });
+    const bool finished = dialog.exec() == QDialog::Accepted;
+    return finished || dialog.Recorded() > 0;
 }
 
-bool QtDialogs::SelectMeter(MeterSelectionRequest&, DialogOwner)
+bool QtDialogs::SelectMeter(MeterSelectionRequest& request, DialogOwner)
 {
-    NotBuilt("SelectMeter");
-    return false;
+    if (!windows_ || !board_) {
+        NotBuilt("SelectMeter");
+        return false;
+    }
+    const structMeterInfo current = request.storedMeter ? *request.storedMeter : structMeterInfo{};
+    CSettingsHardwareDlg dialog(window_, *windows_, *board_, current, request.meterIndex);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const MeterList& model = dialog.Model();
+    QString chosen;
+    if (accepted) {
+        request.chosenIndex = model.ChosenIndex();
+        if (request.chosenMeter)
+            *request.chosenMeter = model.Current();
+        const int line = model.SelectedLine();
+        if (line >= 0)
+            chosen = Q(model.Lines()[static_cast<size_t>(line)].text);
+    }
+    trace::Dialog(dialog.windowTitle(), chosen, QStringLiteral("none"),
+                  {QStringLiteral("OK"), QStringLiteral("Cancel")},
+                  accepted ? QStringLiteral("OK") : QStringLiteral("Cancel"), QStringLiteral("dlg153"),
+                  QJsonObject{{"chosenIndex", static_cast<qint64>(request.chosenIndex)}});
+    return accepted;
 }
 
 bool QtDialogs::EditPositionSettings(PositionSettingsRequest&, DialogOwner)
@@ -180,10 +191,9 @@ bool QtDialogs::EditPositionSettings(PositionSettingsRequest&, DialogOwner)
     return false;
 }
 
-bool QtDialogs::EditRecordPosition(RecordPositionRequest&, DialogOwner)
+bool QtDialogs::EditRecordPosition(RecordPositionRequest& request, DialogOwner)
 {
-    NotBuilt("EditRecordPosition");
-    return false;
+    return EditRecordPositionDialog(window_, request);
 }
 
 bool QtDialogs::EditNumberFormat(NumberFormatRequest&, DialogOwner)

@@ -1,17 +1,33 @@
 #pragma once
-// QtDialogs: a report window's Dialogs, with real message boxes parented to that window. The
-// questions whose dialogs come with later features answer "cancelled" for now (and say so in
-// the trace).
+// QtDialogs: a report window's Dialogs, with real message boxes and dialogs parented to that
+// window. The questions whose dialogs come with later features answer "cancelled" for now (and
+// say so in the trace).
 #include <QPointer>
+
+#include <functional>
 
 #include "runtime/Dialogs.h"
 
+class CCorvaneDoc;
+class CSwitchBoard;
 class QWidget;
+class WindowRegistry;
 
 class QtDialogs : public Dialogs
 {
 public:
     explicit QtDialogs(QWidget* window) : window_(window) {}
+
+    // What the report's own dialogs work on: its document (manual entry), the switchboard and
+    // registry (meter selection listens to the meter list), and the view's refresh.
+    void SetReport(CCorvaneDoc* doc, WindowRegistry* windows, CSwitchBoard* board,
+                   std::function<void()> refresh)
+    {
+        doc_ = doc;
+        windows_ = windows;
+        board_ = board;
+        refresh_ = std::move(refresh);
+    }
 
     DialogAnswer MessageBox(std::u16string_view text, std::u16string_view caption, MessageIcon icon,
                             MessageButtons buttons, DialogOwner owner = 0) override;
@@ -31,6 +47,10 @@ public:
 
 private:
     QPointer<QWidget> window_;
+    CCorvaneDoc* doc_ = nullptr;
+    WindowRegistry* windows_ = nullptr;
+    CSwitchBoard* board_ = nullptr;
+    std::function<void()> refresh_;
 };
 
 // A modal message box with exact caption, text, icon and buttons; the answer pressed. Used by

@@ -4,9 +4,13 @@
 
 #include "view/ReportWindow.h"
 
-void ReportEngineHost::Repaint(RepaintArea)
+void ReportEngineHost::Repaint(RepaintArea area)
 {
-    window_.ReportChanged();
+    // Progress ticks repaint only the buttons and bars, many times a second.
+    if (area == RepaintArea::Buttons)
+        window_.SyncRunControls();
+    else
+        window_.ReportChanged();
 }
 
 void ReportEngineHost::BringToFront()

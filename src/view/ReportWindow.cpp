@@ -1,6 +1,7 @@
 #include "view/ReportWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <qdrawutil.h>
 
 #include "acquisition/AcquisitionEngine.h"
 #include "acquisition/EngineStandardRules.h"
@@ -24,8 +26,11 @@
 #include "runtime/Messages.h"
 #include "view/QtDialogs.h"
 #include "view/ReportEngineHost.h"
+#include "view/RunControls.h"
+#include "view/ReportOutput.h"
 #include "view/Trace.h"
 #include "view/model/CommandEnabling.h"
+#include "view/model/RunProgress.h"
 
 namespace
 {
@@ -90,12 +95,17 @@ CReportWindow::CReportWindow(std::unique_ptr<CCorvaneDoc> doc, const ReportServi
     locale_.LoadFromLocale();
 
     dialogs_ = std::make_unique<QtDialogs>(this);
+    // A typed record shows at once: the table is read again directly, not through a message
+    // that would wait for the manual-entry dialog to close.
+    dialogs_->SetReport(doc_.get(), services.windows, services.board, [this] { ReportChanged(); });
     host_ = std::make_unique<ReportEngineHost>(*services.loop, *services.windows, *services.board, *this);
     engine_ = std::make_unique<AcquisitionEngine>(*doc_, *host_, *dialogs_);
     rules_ = std::make_unique<EngineStandardRules>(*doc_, engine_->State(), *dialogs_);
     engine_->SetRules(rules_.get());
     commands_ = std::make_unique<ViewCommands>(*engine_);
+    output_ = std::make_unique<ReportOutput>(*this);
     host_->Attach(*engine_);
+    host_->SetAfterCall([this] { SyncRunControls(); });
 
     rowsBar_ = new QScrollBar(Qt::Vertical, viewport());
     rowsBar_->setObjectName(QStringLiteral("ctl62026"));
@@ -125,6 +135,8 @@ CReportWindow::CReportWindow(std::unique_ptr<CCorvaneDoc> doc, const ReportServi
     deleteAll_->setFocusPolicy(Qt::NoFocus);
     connect(deleteAll_, &QPushButton::clicked, this, &CReportWindow::DeleteAll);
 
+    runControls_ = new RunControls(viewport(), [this](int id) { EngineCommand(id); });
+
     editBox_ = new QLineEdit(viewport());
     editBox_->setObjectName(QStringLiteral("viewEditBox"));
     editBox_->setPalette(PagePalette());
@@ -132,6 +144,12 @@ CReportWindow::CReportWindow(std::unique_ptr<CCorvaneDoc> doc, const ReportServi
     editBox_->hide();
     editBox_->installEventFilter(this);
     connect(editBox_, &QLineEdit::returnPressed, this, &CReportWindow::CommitEditor);
+
+    // While the graph is dragged it is redrawn every 5 ms, not at every pointer event.
+    panTimer_ = new QTimer(this);
+    panTimer_->setInterval(5);
+    panTimer_->setSingleShot(true);
+    connect(panTimer_, &QTimer::timeout, this, &CReportWindow::RenderPage);
 
     setMinimumSize(200, 150);
 }
@@ -141,6 +159,7 @@ CReportWindow::~CReportWindow()
     // The host lets go first (timers, window, meter), then the engine, its rules and dialogs.
     host_->Detach();
     engine_->OnDestroy();
+    output_.reset();
     commands_.reset();
     engine_->SetRules(nullptr);
     rules_.reset();
@@ -167,9 +186,12 @@ QPoint CReportWindow::PagePoint(const QPoint& p) const
 
 void CReportWindow::FirstShow(bool indicesRebuilt)
 {
+    if (firstShown_)
+        return;
+    firstShown_ = true;
     const QSize client = viewport()->size();
     pageSize_ = pageSize_.expandedTo(client);
-    engine_->OnFirstShow();
+    host_->Call([this] { engine_->OnFirstShow(); });
     if (indicesRebuilt && !doc_->fileCheckFailed)
         host_->PostToView(Message(ReportViewMsg::WM_VIEW_LOAD_ERROR));
     table_.Refresh(doc_->store);
@@ -183,6 +205,29 @@ void CReportWindow::ReportChanged()
     table_.Refresh(doc_->store);
     table_.ClampFirstVisibleRow(page_.layout.VisibleRowCapacity());
     RenderPage();
+}
+
+void CReportWindow::EngineCommand(int id)
+{
+    host_->Call([this, id] { engine_->OnCommand(id); });
+}
+
+void CReportWindow::RunEngineCall(const std::function<void()>& call)
+{
+    host_->Call(call);
+}
+
+bool CReportWindow::InsideEngine() const
+{
+    return host_->InsideEngine();
+}
+
+void CReportWindow::SyncRunControls()
+{
+    runControls_->Render(engine_->Buttons(), RunProgressOf(doc_->protocol, doc_->cycles, engine_->State()));
+    const PageRect& strip = page_.layout.buttonStrip;
+    runControls_->Place(strip, strip.x + 290,
+                        QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), !strip.empty());
 }
 
 void CReportWindow::BuildContent()
@@ -225,6 +270,17 @@ void CReportWindow::BuildContent()
     page_.noteEditing = table_.edit.mode == EditMode::Note;
     page_.rows = VisibleRows(*doc_, table_, layout, format, locale_, metrics_, false);
     page_.sortColumn = table_.sortColumn;
+
+    page_.graph = GraphScene();
+    if (doc_->graphKind != 0 && !table_.graphCollapsed) {
+        GraphInput graph;
+        graph.doc = doc_.get();
+        graph.displayList = &table_.cursor.displayList;
+        graph.sortColumn = table_.sortColumn;
+        graph.format = format;
+        graph.box = layout.graphArea;
+        page_.graph = graph_.Build(graph, metrics_);
+    }
 }
 
 void CReportWindow::DrawPage(QPainter& painter, PageTarget target) const
@@ -247,6 +303,17 @@ void CReportWindow::RenderPage()
         QPainter painter(&image_);
         DrawPage(painter, PageTarget::Screen);
     }
+    // Each graph drawing keeps its copy for "Copy Graph".
+    keptGraph_ = QImage();
+    if (page_.graph.kind != 0) {
+        const PageRect& box = page_.graph.box;
+        const QRectF area(box.x * ratio, box.y * ratio, box.w * ratio, box.h * ratio);
+        keptGraph_ = image_.copy(area.toRect());
+        keptGraph_.setDevicePixelRatio(ratio);
+    }
+    // A zoom past the pixel cap was taken back and this drawing used the previous one.
+    if (graph_.VideoMemoryFailed())
+        host_->PostToView(Message(ReportViewMsg::WM_VIEW_VIDEO_MEMORY));
     UpdateWindowScrollBars();
     PlaceChildren();
     viewport()->update();
@@ -305,6 +372,7 @@ void CReportWindow::PlaceChildren()
     const TableCommands enabled = EnabledTableCommands(in);
     deleteSelected_->setEnabled(enabled.deleteSelected);
     deleteAll_->setEnabled(enabled.deleteAll);
+    SyncRunControls();
 
     if (editBox_->isVisible() || table_.Editing())
         ShowEditor();
@@ -315,6 +383,16 @@ void CReportWindow::paintEvent(QPaintEvent*)
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
     painter.drawImage(QPoint(-horizontalScrollBar()->value(), -verticalScrollBar()->value()), image_);
+    PageRect band;
+    if (graphMouse_.Band(band)) {
+        QPalette palette;
+        palette.setColor(QPalette::Light, Qt::white);
+        palette.setColor(QPalette::Dark, QColor(128, 128, 128));
+        palette.setColor(QPalette::Mid, QColor(160, 160, 160));
+        const QRect r = QRect(band.x, band.y, band.w, band.h)
+                            .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        qDrawShadeRect(&painter, r, palette, true, 1);
+    }
 }
 
 void CReportWindow::resizeEvent(QResizeEvent* event)
@@ -381,10 +459,63 @@ void CReportWindow::mousePressEvent(QMouseEvent* event)
         return;
     }
     HideEditor();
-    const bool inGraph = !l.graphArea.empty() && l.graphArea.contains(p.x(), p.y());
+    const bool inGraph = InGraph(p);
+    if (inGraph && event->button() == Qt::LeftButton)
+        graphMouse_.LeftPress(p.x(), p.y());
+    else if (inGraph && event->button() == Qt::RightButton && event->modifiers() == Qt::NoModifier)
+        graphMouse_.RightPress(p.x(), p.y(), table_.RowCount());
     if (event->button() == Qt::LeftButton && !inTable && !inGraph) {
         table_.ClearPointed(*doc_);
         RenderPage();
+    }
+}
+
+bool CReportWindow::InGraph(const QPoint& p) const
+{
+    return page_.graph.kind != 0 && page_.layout.graphArea.contains(p.x(), p.y());
+}
+
+void CReportWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = PagePoint(event->position().toPoint());
+    PageRect band;
+    const bool hadBand = graphMouse_.Band(band);
+    if (graphMouse_.Move(p.x(), p.y(), graph_.zoom, graph_.Window(), page_.layout.graphArea)) {
+        if (!panTimer_->isActive())
+            panTimer_->start();
+    } else if (hadBand || graphMouse_.Band(band)) {
+        viewport()->update();
+    }
+}
+
+void CReportWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint p = PagePoint(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) {
+        const GraphMouseResult result = graphMouse_.LeftRelease(p.x(), p.y());
+        if (result == GraphMouseResult::Panned) {
+            panTimer_->stop();
+            RenderPage();
+        } else if (result == GraphMouseResult::Point) {
+            const int64_t row = table_.RowOf(graph_.HitTest(p.x(), p.y()));
+            if (row >= 0) {
+                const Qt::KeyboardModifiers keys = event->modifiers();
+                PointFromGraph(table_, *doc_, row, keys == Qt::ControlModifier, keys == Qt::ShiftModifier,
+                               page_.layout.VisibleRowCapacity());
+                RenderPage();
+            }
+        }
+    } else if (event->button() == Qt::RightButton && InGraph(p)) {
+        const GraphMouseResult result =
+            graphMouse_.RightRelease(p.x(), p.y(), graph_.zoom, graph_.Window(), page_.layout.graphArea);
+        if (result == GraphMouseResult::Zoomed)
+            RenderPage();
+        else
+            OpenGraphPopup(event->globalPosition().toPoint() + QPoint(20, 75));
+        viewport()->update();
+    } else if (event->button() == Qt::RightButton) {
+        graphMouse_.Cancel();
+        viewport()->update();
     }
 }
 
@@ -406,6 +537,12 @@ void CReportWindow::mouseDoubleClickEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
+    if (InGraph(p)) {
+        graphMouse_.Cancel();
+        graph_.zoom.Reset();
+        RenderPage();
+        return;
+    }
     // The note's lines in the left header box.
     if (!l.headerLeftBox.empty()) {
         if (l.noteArea.contains(p.x(), p.y())) {
@@ -583,24 +720,74 @@ void CReportWindow::OpenTablePopup(const QPoint& globalPos)
         action->setEnabled(on);
         return action;
     };
-    // Statistics, copy, cut, details and repeats come with their own features.
-    add(QStringLiteral("Selection &Statistics..."), "cmd32804", false);
-    add(QStringLiteral("&Copy Selected"), "cmd32802", false);
-    add(QStringLiteral("C&ut Selected"), "cmd32813", false);
+    // Repeats come with their own feature.
+    QAction* fullStatistics = add(QStringLiteral("&Full Statistics..."), "cmd32800", true);
+    QAction* statistics = add(QStringLiteral("Selection &Statistics..."), "cmd32804", enabled.selectionStatistics);
+    QAction* copy = add(QStringLiteral("&Copy Selected"), "cmd32802", enabled.copySelected);
+    copy->setShortcut(QKeySequence::Copy);
+    QAction* cut = add(QStringLiteral("C&ut Selected"), "cmd32813", enabled.cutSelected);
+    cut->setShortcut(QKeySequence::Cut);
     menu.addSeparator();
-    add(QStringLiteral("&More Info..."), "cmd32801", false);
+    QAction* info = add(QStringLiteral("&More Info..."), "cmd32801", enabled.moreInfo);
     QAction* position = add(QStringLiteral("Edit &Position..."), "cmd32812", enabled.editPosition);
     menu.addSeparator();
     add(QStringLiteral("Manage Repeated Measures For Pointed Group"), "menuPointedGroup", false);
     add(QStringLiteral("Manage Repeated Measures For All Selected Groups"), "menuSelectedGroups", false);
-    if (menu.exec(globalPos) == position) {
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen == position) {
         commands_->EditPosition(table_.cursor);
         RenderPage();
+    } else if (chosen == fullStatistics) {
+        output_->FullStatistics();
+    } else if (chosen == statistics) {
+        output_->SelectionStatistics();
+    } else if (chosen == copy) {
+        output_->Copy();
+    } else if (chosen == cut) {
+        output_->Cut();
+    } else if (chosen == info) {
+        output_->MoreInfo();
     }
+}
+
+void CReportWindow::OpenGraphPopup(const QPoint& globalPos)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("menu159"));
+    auto add = [&](const QString& text, const char* name, bool on) {
+        QAction* action = menu.addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(on);
+        return action;
+    };
+    // Details, graph settings and statistics come with their own features.
+    add(QStringLiteral("&More Info..."), "cmd32816", false);
+    add(QStringLiteral("&Graph Settings..."), "cmd32817", false);
+    add(QStringLiteral("&Full Statistics..."), "cmd32818", false);
+    QAction* copy = add(QStringLiteral("&Copy Graph"), "cmd32819", true);
+    connect(copy, &QAction::triggered, this, &CReportWindow::CopyGraph);
+    menu.exec(globalPos);
+}
+
+void CReportWindow::CopyGraph()
+{
+    // The kept copy goes to the clipboard, which owns it from then on: a second copy does
+    // nothing until the graph is drawn again.
+    if (keptGraph_.isNull())
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    clipboard->setImage(keptGraph_);
+    keptGraph_ = QImage();
 }
 
 void CReportWindow::AfterDelete(bool deleted)
 {
+    if (table_.cursor.zoomReset) {
+        graph_.zoom.Reset();
+        table_.cursor.zoomReset = false;
+    }
     if (!deleted)
         return;
     // A delete can leave the last ctrl-selected row pointing at another record.
@@ -624,6 +811,11 @@ void CReportWindow::DeleteAll()
 void CReportWindow::DeleteKey()
 {
     AfterDelete(commands_->DeleteKey(table_.cursor));
+}
+
+void CReportWindow::CutSelected()
+{
+    AfterDelete(commands_->CutSelected(table_.cursor, [this] { output_->CopyRecords(); }));
 }
 
 bool CReportWindow::SaveTo(const QString& path)
@@ -685,6 +877,11 @@ bool CReportWindow::QueryClose()
 
 void CReportWindow::closeEvent(QCloseEvent* event)
 {
+    // Never under the engine's feet: a window closes once its prompt or question has returned.
+    if (InsideEngine()) {
+        event->ignore();
+        return;
+    }
     if (QueryClose())
         event->accept();
     else
@@ -738,9 +935,7 @@ void CReportWindow::WriteLayoutTrace() const
         {"header", QJsonObject{{"collapsed", table_.headerCollapsed},
                                {"area", Json(l.headerArea)},
                                {"box", Json(l.headerCollapseBox)}}},
-        {"graph", QJsonObject{{"collapsed", table_.graphCollapsed},
-                              {"area", Json(l.graphArea)},
-                              {"box", Json(l.graphCollapseBox)}}},
+        {"graph", GraphTrace()},
         {"table", QJsonObject{{"collapsed", table_.tableCollapsed},
                               {"area", Json(l.tableArea)},
                               {"inner", Json(l.innerArea)},
@@ -759,7 +954,49 @@ void CReportWindow::WriteLayoutTrace() const
         {"modified", doc_->IsModified()},
         {"editing", table_.Editing()},
         {"rows", rows},
-        {"zoom", 1},
+        {"zoom", QJsonObject{{"x", graph_.zoom.zoomX.ToDouble()},
+                             {"y", graph_.zoom.zoomY.ToDouble()},
+                             {"panX", graph_.zoom.panX},
+                             {"panY", graph_.zoom.panY}}},
     };
     trace::Layout(Q(doc_->TitleWithoutExtension()), layout);
+}
+
+QJsonObject CReportWindow::GraphTrace() const
+{
+    const PageLayout& l = page_.layout;
+    const GraphScene& g = page_.graph;
+    QJsonObject graph{{"collapsed", table_.graphCollapsed},
+                      {"area", Json(l.graphArea)},
+                      {"box", Json(l.graphCollapseBox)},
+                      {"kind", static_cast<qint64>(g.kind)}};
+    if (g.kind == 0)
+        return graph;
+    const QPoint origin = PageToGlobal(g.window.x, g.window.y);
+    graph.insert("window", Json(g.window));
+    graph.insert("windowScreen", Json(QRect(origin, QSize(g.window.w, g.window.h))));
+    graph.insert("bitmap", QJsonObject{{"w", g.bitmap.w}, {"h", g.bitmap.h}});
+    // Where each plotted point or cell lies on the page (visible or not), with its record.
+    QJsonArray points;
+    for (size_t i = 0; i < g.line.size() && i < 1000; ++i)
+        points.append(QJsonObject{{"x", g.window.x + g.line[i].px - g.panX}, {"y", g.window.y + g.line[i].py - g.panY}});
+    graph.insert("points", points);
+    QJsonArray cells;
+    for (size_t i = 0; i < g.cells.size() && i < 1000; ++i) {
+        const struct3DGraph& c = g.cells[i];
+        const Rgb& colour = g.cellColours[i];
+        cells.append(QJsonObject{{"id", c.index},
+                                 {"step", c.colourStep},
+                                 {"rect", Json(PageRect{g.window.x + c.left - g.panX, g.window.y + c.top - g.panY,
+                                                        c.right - c.left, c.bottom - c.top})},
+                                 {"rgb", QJsonArray{colour.r, colour.g, colour.b}}});
+    }
+    graph.insert("cells", cells);
+    QJsonArray texts;
+    for (const GraphLabel& label : g.texts)
+        if (!label.text.empty())
+            texts.append(Q(label.text));
+    graph.insert("texts", texts);
+    graph.insert("keptImage", !keptGraph_.isNull());
+    return graph;
 }

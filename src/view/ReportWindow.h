@@ -5,22 +5,29 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 
 #include "core/NumberFormat.h"
 #include "view/PageFonts.h"
 #include "view/PagePainter.h"
+#include "view/model/GraphModel.h"
+#include "view/model/GraphMouse.h"
 #include "view/model/TableState.h"
 
 class AcquisitionEngine;
 class CCorvaneDoc;
 class CSwitchBoard;
 class EngineStandardRules;
+class QJsonObject;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+class QTimer;
 class QtDialogs;
+class ReportOutput;
 class ReportEngineHost;
+class RunControls;
 class UiLoop;
 class ViewCommands;
 class WindowRegistry;
@@ -64,6 +71,10 @@ public:
     void DeleteSelected();
     void DeleteAll();
     void DeleteKey();
+    // Copies the selected rows, then deletes them as Delete Selected does.
+    void CutSelected();
+    // Exports, clipboard, printing, statistics and details of this window.
+    ReportOutput& Output() { return *output_; }
 
     // Lays out and paints the page again now.
     void RenderPage();
@@ -71,6 +82,22 @@ public:
     void DrawPage(QPainter& painter, PageTarget target) const;
     // Called by the engine's host: the report changed under the page.
     void ReportChanged();
+
+    // A button's command (1078 start, 1079 stop, 1179 single cycle) through the engine.
+    void EngineCommand(int id);
+    // Runs a call into the engine (a menu command) so that messages arriving during its modals
+    // wait for it; the buttons are drawn again afterwards.
+    void RunEngineCall(const std::function<void()>& call);
+    // Whether the engine is inside a call now (a prompt or question is open).
+    bool InsideEngine() const;
+    // Draws the run's buttons and progress bars from the engine, without redrawing the page.
+    void SyncRunControls();
+    RunControls& Run() const { return *runControls_; }
+    QtDialogs& UserDialogs() const { return *dialogs_; }
+    GraphModel& Graph() { return graph_; }
+    // "Copy Graph": the graph as last drawn goes to the clipboard, once per drawing.
+    void CopyGraph();
+    const QImage& KeptGraph() const { return keptGraph_; }
 
 signals:
     void saved(const QString& path);
@@ -82,6 +109,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,8 +125,11 @@ private:
     void HideEditor();
     void CommitEditor();
     void OpenTablePopup(const QPoint& globalPos);
+    void OpenGraphPopup(const QPoint& globalPos);
+    bool InGraph(const QPoint& pagePoint) const;
     void AfterDelete(bool deleted);
     void WriteLayoutTrace() const;
+    QJsonObject GraphTrace() const;
     bool SaveTo(const QString& path);
 
     std::unique_ptr<CCorvaneDoc> doc_;
@@ -106,6 +138,7 @@ private:
     std::unique_ptr<AcquisitionEngine> engine_;
     std::unique_ptr<EngineStandardRules> rules_;
     std::unique_ptr<ViewCommands> commands_;
+    std::unique_ptr<ReportOutput> output_;
 
     TableState table_;
     QtTextMetrics metrics_;
@@ -121,4 +154,11 @@ private:
     QLineEdit* editBox_ = nullptr;
     QPushButton* deleteSelected_ = nullptr;
     QPushButton* deleteAll_ = nullptr;
+    RunControls* runControls_ = nullptr;
+    bool firstShown_ = false;
+
+    GraphModel graph_;
+    GraphMouse graphMouse_;
+    QImage keptGraph_;          // the graph section as last drawn, until it is copied
+    QTimer* panTimer_ = nullptr; // redraws while the graph is dragged
 };

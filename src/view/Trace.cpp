@@ -47,13 +47,14 @@ static void AppendLine(const QString& fileName, const QJsonObject& line)
 }
 
 void Dialog(const QString& caption, const QString& text, const QString& icon, const QStringList& buttons,
-            const QString& answer)
+            const QString& answer, const QString& kind, const QJsonObject& extra)
 {
-    AppendLine(QStringLiteral("dialogs.jsonl"), QJsonObject{{"caption", caption},
-                                                             {"text", text},
-                                                             {"icon", icon},
-                                                             {"buttons", QJsonArray::fromStringList(buttons)},
-                                                             {"answer", answer}});
+    QJsonObject line{{"caption", caption}, {"text", text},
+                     {"icon", icon},       {"buttons", QJsonArray::fromStringList(buttons)},
+                     {"answer", answer},   {"kind", kind}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        line.insert(it.key(), it.value());
+    AppendLine(QStringLiteral("dialogs.jsonl"), line);
 }
 
 void Event(const QString& kind, QJsonObject fields)

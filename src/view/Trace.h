@@ -12,9 +12,11 @@ namespace trace
 {
 
 bool Enabled();
-// One line of dialogs.jsonl.
+// One line of dialogs.jsonl. `kind` tells message boxes ("messageBox") from the program's own
+// dialogs (their resource names, "dlg234"); `extra` adds what a dialog was filled with.
 void Dialog(const QString& caption, const QString& text, const QString& icon, const QStringList& buttons,
-            const QString& answer);
+            const QString& answer, const QString& kind = QStringLiteral("messageBox"),
+            const QJsonObject& extra = {});
 // Replaces layout-<title>.json.
 void Layout(const QString& title, const QJsonObject& layout);
 // One line of events.jsonl (scan states, status bar, meter windows); `kind` becomes "event".

@@ -12,15 +12,18 @@
 #include "meters/SwitchBoard.h"
 #include "report/CorvaneDoc.h"
 #include "runtime/HeadlessLoop.h"
+#include "runtime/Messages.h"
 #include "runtime/ScriptedDialogs.h"
 #include "runtime/WindowRegistry.h"
 #include "sim/SimulatedMeters.h"
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
-class EngineOnSimulator : public ::testing::Test {
+class EngineOnSimulator : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -68,10 +71,7 @@ protected:
     bool RunEnded()
     {
         return loop.RunUntil(
-            [&] {
-                return !engine.State().runActive &&
-                       engine.State().sequencer.engineState == kEngineIdle;
-            },
+            [&] { return !engine.State().runActive && engine.State().sequencer.engineState == kEngineIdle; },
             20s);
     }
 
@@ -98,10 +98,14 @@ TEST_F(EngineOnSimulator, RunsAProtocolAndStoresCorrectedNamedSamples)
     ASSERT_EQ(engine.State().runActive, 1);
     // The meter is reserved for the view while the run lasts.
     EXPECT_TRUE(loop.RunUntil(
-        [&] { return board.Snapshot().meters[0].owner == static_cast<uint64_t>(viewHost.ViewWindow().Word()); },
+        [&] {
+            return board.Snapshot().meters[0].owner == static_cast<uint64_t>(viewHost.ViewWindow().Word());
+        },
         5s));
     ASSERT_TRUE(RunEnded());
-    EXPECT_EQ(dialogs.Count(), 0u) << (dialogs.Count() ? std::string(dialogs.Last().text.begin(), dialogs.Last().text.end()) : "");
+    EXPECT_EQ(dialogs.Count(), 0u) << (dialogs.Count() ? std::string(dialogs.Last().text.begin(),
+                                                                     dialogs.Last().text.end())
+                                                       : "");
     ASSERT_EQ(doc.store.Count(), 2);
     std::vector<std::u16string> names;
     for (int64_t id : doc.store.Ids()) {
@@ -131,4 +135,34 @@ TEST_F(EngineOnSimulator, StopWhileMeasuringStillRecordsTheReading)
     EXPECT_TRUE(engine.State().pendingList.empty() ||
                 IsBlankLike(engine.State().pendingList.front().protocolCode))
         << "the cycle was processed";
+}
+
+TEST_F(EngineOnSimulator, AScanStateDuringAPromptIgnoresTheNextReplyAndResets)
+{
+    int64_t stateInsidePrompt = -1;
+    int64_t recordsAtScan = -1;
+    dialogs.SetPromptHandler([&](NextMeasPrompt& prompt) {
+        prompt.idText = u"Core";
+        prompt.result = kPromptNext;
+        if (doc.store.Count() == 0 || recordsAtScan >= 0)
+            return;
+        // A search starts while the prompt before the sample is open; the prompt's nested loop
+        // runs until the view has been told.
+        recordsAtScan = doc.store.Count();
+        ASSERT_TRUE(host.FindMeters());
+        loop.RunUntil([&] { return viewHost.HeldMessages() > 0; }, 5s);
+        stateInsidePrompt = engine.State().sequencer.engineState;
+    });
+    viewHost.Call([&] { engine.StartMeasurement(); });
+    ASSERT_TRUE(RunEnded());
+    ASSERT_EQ(recordsAtScan, 1) << "the blank was recorded before the prompt";
+    EXPECT_EQ(stateInsidePrompt, kEnginePrompting) << "the engine saw nothing while its prompt was open";
+    EXPECT_EQ(dialogs.Count(), 0u) << "no hardware error: "
+                                   << (dialogs.Count() ? std::string(dialogs.Last().caption.begin(),
+                                                                     dialogs.Last().caption.end())
+                                                       : "");
+    EXPECT_EQ(doc.store.Count(), 1) << "the reply after the rescan was ignored";
+    // The search ends with the meter listed again, free, and the report's meter found in it.
+    EXPECT_TRUE(loop.RunUntil([&] { return host.SearchFinished() && engine.State().meterIndex == 0; }, 30s));
+    EXPECT_EQ(engine.Buttons().start.label, u"Start Measurement");
 }

@@ -162,6 +162,22 @@ TEST(Clipboard, SelectedRowsOnlyWithNewlines)
               u"Sample ID      \tDepth (z)      \n");
 }
 
+TEST(DelimitedText, CsvQuotesOnlyWhatNeedsItAndTsvBlanksControlCharacters)
+{
+    CMeasurement a = Record(), b = Record();
+    a.comment = u"plain";
+    b.sampleId = u"pit \"7\", east";
+    b.comment = u"two\tcells\r\nlines \u00b5";
+    const std::vector<int64_t> columns{ColSampleId, ColMeas, ColComment};
+    EXPECT_EQ(DelimitedText({a, b}, columns, Scientific2(), DecimalChoice::Comma, DelimitedFormat::Csv),
+              "Sample ID,Vol. Susc.Meas. in SI,Comment\r\n"
+              "A.1,\"1,25e-5\",plain\r\n"
+              "\"pit \"\"7\"\", east\",\"1,25e-5\",\"two\tcells\r\nlines \xc2\xb5\"\r\n");
+    EXPECT_EQ(DelimitedText({b}, columns, Scientific2(), DecimalChoice::Dot, DelimitedFormat::Tsv),
+              "Sample ID\tVol. Susc.Meas. in SI\tComment\n"
+              "pit \"7\", east\t1.25e-5\ttwo cells  lines \xc2\xb5\n");
+}
+
 TEST(ExportFile, SavedMessageKeepsItsClosingBlank)
 {
     EXPECT_EQ(ExportSavedText(u"/home/u/pit.txt", 1234), u"File saved as: '/home/u/pit.txt' size: '1234' ");

@@ -1,0 +1,284 @@
+#include "view/ReportOutput.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include "acquisition/AcquisitionEngine.h"
+#include "core/Measurement.h"
+#include "core/Utf8Text.h"
+#include "report/CorvaneDoc.h"
+#include "report/Statistics.h"
+#include "report/TableColumns.h"
+#include "report/TableFormat.h"
+#include "view/ExportProgress.h"
+#include "view/InfoDialogs.h"
+#include "view/QtDialogs.h"
+#include "view/ReportPrint.h"
+#include "view/ReportWindow.h"
+#include "view/model/MeasurementInfo.h"
+
+namespace
+{
+
+QString Q(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string U(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+struct KindFiles {
+    const char* suffix;
+    const char* filter;
+};
+
+KindFiles FilesOf(ExportKind kind)
+{
+    switch (kind) {
+    case ExportKind::Csv:
+        return {"csv", "CSV Files (*.csv)"};
+    case ExportKind::Pdf:
+        return {"pdf", "PDF Files (*.pdf)"};
+    default:
+        return {"txt", "Text Files (*.txt)"};
+    }
+}
+
+} // namespace
+
+ReportOutput::ReportOutput(CReportWindow& window) : window_(window) {}
+
+ReportOutput::~ReportOutput() = default;
+
+DecimalChoice ReportOutput::Separator()
+{
+    if (separator_ == DecimalChoice::NotAsked) {
+        const DialogAnswer answer =
+            ShowMessageBox(&window_, kDecimalQuestion, kDecimalQuestionTitle, MB_ICONQUESTION, MB_YESNO);
+        separator_ = answer == IDYES ? DecimalChoice::Comma : DecimalChoice::Dot;
+    }
+    return separator_;
+}
+
+std::vector<CMeasurement> ReportOutput::DisplayRows() const
+{
+    const CCorvaneDoc& doc = window_.Doc();
+    std::vector<CMeasurement> rows;
+    rows.reserve(window_.Table().cursor.displayList.size());
+    for (int64_t id : window_.Table().cursor.displayList)
+        if (const CMeasurement* m = doc.store.Lookup(id))
+            rows.push_back(*m);
+    return rows;
+}
+
+QString ReportOutput::AskPath(ExportKind kind) const
+{
+    const KindFiles files = FilesOf(kind);
+    QFileDialog dialog(&window_, QStringLiteral("Export As"));
+    dialog.setObjectName(QStringLiteral("exportFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({QString::fromLatin1(files.filter), QStringLiteral("All Files (*.*)")});
+    dialog.setDefaultSuffix(QString::fromLatin1(files.suffix));
+    const std::string& reportPath = window_.Doc().PathName();
+    if (!reportPath.empty())
+        dialog.setDirectory(QFileInfo(QFile::decodeName(reportPath.c_str())).absolutePath());
+    dialog.selectFile(Q(window_.Doc().TitleWithoutExtension()) + u'.' + QString::fromLatin1(files.suffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+bool ReportOutput::Export(ExportKind kind, QString path)
+{
+    if (kind != ExportKind::Pdf)
+        Separator();
+    if (path.isEmpty())
+        path = AskPath(kind);
+    if (path.isEmpty())
+        return false;
+    path = QFileInfo(path).absoluteFilePath();
+    if (kind == ExportKind::Pdf) {
+        const QString error = PrintReportToPdf(window_.Doc(), window_.Table().cursor.displayList,
+                                               window_.Engine().State().meterInfo.family, path);
+        if (!error.isEmpty()) {
+            ShowMessageBox(&window_, U(error), kExportErrorTitle, MB_ICONWARNING, MB_OK);
+            return false;
+        }
+    } else if (!WriteFile(kind, path)) {
+        return false;
+    }
+    const QFileInfo written(path);
+    if (!written.exists()) {
+        ShowMessageBox(&window_, kExportStatusError, kExportErrorTitle, MB_ICONWARNING, MB_OK);
+        return true;
+    }
+    ShowMessageBox(&window_, ExportSavedText(U(path), static_cast<uint64_t>(written.size())),
+                   kExportSavedTitle, MB_ICONINFORMATION, MB_OK);
+    return true;
+}
+
+bool ReportOutput::WriteFile(ExportKind kind, const QString& path)
+{
+    // The new file replaces the old one only once it is whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ShowMessageBox(&window_, U(file.errorString()), kExportErrorTitle, MB_ICONWARNING, MB_OK);
+        return false;
+    }
+    const CCorvaneDoc& doc = window_.Doc();
+    const std::vector<CMeasurement> rows = DisplayRows();
+    const TableFormat format = TableFormatOf(doc, window_.Engine().State().meterInfo.family);
+    const std::vector<int64_t> columns = VisibleColumns(doc.tableColumns);
+    std::string bytes;
+    {
+        ExportProgressWindow progress(&window_, static_cast<int64_t>(rows.size()));
+        const ExportProgress step = [&progress](size_t written) {
+            progress.SetPos(static_cast<int64_t>(written));
+        };
+        if (kind == ExportKind::Csv)
+            bytes = DelimitedText(rows, columns, format, separator_, DelimitedFormat::Csv, step);
+        else
+            bytes = Utf16LeBytes(ExportFileText(rows, columns, format, separator_, step));
+    }
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.commit()) {
+        ShowMessageBox(&window_, U(file.errorString()), kExportErrorTitle, MB_ICONWARNING, MB_OK);
+        return false;
+    }
+    return true;
+}
+
+ClipboardPayload ReportOutput::RecordsPayload() const
+{
+    const CCorvaneDoc& doc = window_.Doc();
+    const TableFormat format = TableFormatOf(doc, window_.Engine().State().meterInfo.family);
+    const DecimalChoice choice =
+        separator_ == DecimalChoice::Comma ? DecimalChoice::Comma : DecimalChoice::Dot;
+    return BuildClipboardPayload(DisplayRows(), VisibleColumns(doc.tableColumns), format, choice);
+}
+
+void ReportOutput::CopyRecords()
+{
+    const ClipboardPayload payload = RecordsPayload();
+    auto* data = new QMimeData;
+    data->setText(Q(payload.text));
+    data->setHtml(Q(payload.html));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void ReportOutput::Copy()
+{
+    Separator();
+    QLineEdit* box = window_.EditBox();
+    if (box->isVisible()) {
+        box->copy();
+        return;
+    }
+    if (window_.Doc().store.AnySelected() || window_.Table().lastCtrlSelectedRow >= 0)
+        CopyRecords();
+}
+
+void ReportOutput::Cut()
+{
+    Separator();
+    QLineEdit* box = window_.EditBox();
+    if (box->isVisible()) {
+        box->cut();
+        return;
+    }
+    window_.CutSelected();
+}
+
+QPrinter& ReportOutput::Printer()
+{
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setPageSize(QPageSize(QPageSize::A4));
+        printer_->setDocName(Q(window_.Doc().TitleWithoutExtension()));
+    }
+    return *printer_;
+}
+
+std::unique_ptr<ReportPrint> ReportOutput::StartJob(const QPrinter& printer) const
+{
+    return std::make_unique<ReportPrint>(window_.Doc(), window_.Table().cursor.displayList,
+                                         window_.Engine().State().meterInfo.family, PrintableAspect(printer));
+}
+
+void ReportOutput::Print()
+{
+    QPrinter& printer = Printer();
+    QPrintDialog dialog(&printer, &window_);
+    dialog.setObjectName(QStringLiteral("printDialog"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The job starts here: its rows are those of this moment, laid out for the chosen paper.
+    const std::unique_ptr<ReportPrint> job = StartJob(printer);
+    QString error;
+    if (!job->Print(printer, &error))
+        ShowMessageBox(&window_, U(error), kExportErrorTitle, MB_ICONWARNING, MB_OK);
+    window_.RenderPage();
+}
+
+void ReportOutput::PrintPreview()
+{
+    QPrinter& printer = Printer();
+    std::unique_ptr<ReportPrint> job = StartJob(printer);
+    QPrintPreviewDialog preview(&printer, &window_);
+    preview.setObjectName(QStringLiteral("printPreview"));
+    preview.setWindowTitle(QStringLiteral("Print Preview"));
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&job](QPrinter* target) { job->Print(*target); });
+    preview.exec();
+    window_.RenderPage();
+}
+
+void ReportOutput::PrintSetup()
+{
+    QPageSetupDialog dialog(&Printer(), &window_);
+    dialog.setObjectName(QStringLiteral("printSetup"));
+    dialog.exec();
+}
+
+void ReportOutput::FullStatistics()
+{
+    const CCorvaneDoc& doc = window_.Doc();
+    const TableFormat format = TableFormatOf(doc, window_.Engine().State().meterInfo.family);
+    ShowStatisticsDialog(&window_, kFullStatisticsCaption,
+                         ComputeStatistics(StoreMeasurements(doc), StatisticsSettingsOf(doc, format)));
+}
+
+void ReportOutput::SelectionStatistics()
+{
+    const CCorvaneDoc& doc = window_.Doc();
+    const TableFormat format = TableFormatOf(doc, window_.Engine().State().meterInfo.family);
+    std::vector<CMeasurement> selected;
+    for (const CMeasurement& m : DisplayRows())
+        if (m.selected)
+            selected.push_back(m);
+    ShowStatisticsDialog(&window_, kSelectionStatisticsCaption,
+                         ComputeStatistics(selected, StatisticsSettingsOf(doc, format)));
+}
+
+void ReportOutput::MoreInfo()
+{
+    const TableState& table = window_.Table();
+    const CMeasurement* m = window_.Doc().store.Lookup(table.IdAt(table.cursor.pointedRow));
+    if (!m)
+        return;
+    const TableFormat format = TableFormatOf(window_.Doc(), window_.Engine().State().meterInfo.family);
+    ShowMeasurementInfoDialog(&window_, MeasurementInfo(*m, format));
+}

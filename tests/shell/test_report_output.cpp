@@ -1,0 +1,222 @@
+// Exports, clipboard, printing, statistics and details of a report window, offscreen.
+#include "ReportFixture.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+
+#include "acquisition/ViewCommands.h"
+#include "core/Utf8Text.h"
+#include "report/ExportText.h"
+#include "report/Statistics.h"
+#include "report/TableColumns.h"
+#include "report/TableFormat.h"
+#include "view/ReportOutput.h"
+#include "view/ReportPrint.h"
+
+#include <QPrinter>
+
+using namespace report_fixture;
+
+namespace
+{
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<CMeasurement> Rows(CReportWindow* w)
+{
+    std::vector<CMeasurement> rows;
+    for (int64_t id : w->Table().cursor.displayList)
+        rows.push_back(*w->Doc().store.Lookup(id));
+    return rows;
+}
+
+QString Q(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int PdfPages(const QByteArray& pdf)
+{
+    return static_cast<int>(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") +
+                            pdf.count("/Type /Page/") + pdf.count("/Type /Page "));
+}
+
+using ReportOutputWindow = WindowFixture;
+
+TEST_F(ReportOutputWindow, TextAndCsvExportsWriteTheSharedBytesAndAskTheSeparatorOnce)
+{
+    CReportWindow* w = frame->OpenReport(MakeValueReport(dir.filePath("export.rpx"), 5));
+    ASSERT_NE(w, nullptr);
+    // The order the user chose is the order written.
+    w->Table().HeaderClick(w->Doc().store, ColDepth);
+    w->Table().HeaderClick(w->Doc().store, ColDepth);
+
+    QStringList captions;
+    AnswerBoxes({"No", "OK"}, &captions);
+    const QString text = dir.filePath("out.txt");
+    ASSERT_TRUE(w->Output().Export(ExportKind::Text, text));
+    EXPECT_EQ(captions, QStringList({"CHOOSE DECIMAL SEPARATOR", "File Saved"}));
+    const TableFormat format = TableFormatOf(w->Doc(), -1);
+    const std::vector<int64_t> columns = VisibleColumns(w->Doc().tableColumns);
+    const std::string expected = Utf16LeBytes(ExportFileText(Rows(w), columns, format, DecimalChoice::Dot));
+    EXPECT_EQ(FileBytes(text).toStdString(), expected);
+    EXPECT_EQ(Rows(w).front().sampleId, u"S5");
+
+    captions.clear();
+    AnswerBoxes({"OK"}, &captions);
+    const QString csv = dir.filePath("out.csv");
+    ASSERT_TRUE(w->Output().Export(ExportKind::Csv, csv));
+    EXPECT_EQ(captions, QStringList({"File Saved"}));
+    EXPECT_EQ(FileBytes(csv).toStdString(),
+              DelimitedText(Rows(w), columns, format, DecimalChoice::Dot, DelimitedFormat::Csv));
+    EXPECT_NE(FileBytes(csv).indexOf("\"c, \"\"5\"\"\""), -1);
+}
+
+TEST_F(ReportOutputWindow, ExportThatCannotCreateItsFileSaysWhyAndWritesNothing)
+{
+    CReportWindow* w = frame->OpenReport(MakeValueReport(dir.filePath("fail.rpx"), 3));
+    ASSERT_NE(w, nullptr);
+    QStringList captions;
+    AnswerBoxes({"Yes", "OK"}, &captions);
+    const QString path = dir.filePath("missing/folder/out.txt");
+    EXPECT_FALSE(w->Output().Export(ExportKind::Text, path));
+    EXPECT_EQ(captions, QStringList({"CHOOSE DECIMAL SEPARATOR", "SYSTEM ERROR!"}));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(w->Output().SeparatorChoice(), DecimalChoice::Comma);
+}
+
+TEST_F(ReportOutputWindow, CopyPutsTextAndHtmlOfTheSelectionAndCutDeletesItAfterItsQuestion)
+{
+    CReportWindow* w = frame->OpenReport(MakeValueReport(dir.filePath("copy.rpx"), 4));
+    ASSERT_NE(w, nullptr);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+
+    // Nothing selected and no ctrl-selected row: the clipboard stays as it was.
+    AnswerBoxes({"Yes"}, nullptr);
+    w->Output().Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    w->Table().Click(w->Doc(), 1, false, true);
+    w->Table().Click(w->Doc(), 3, false, true);
+    w->Output().Copy(); // asked already: no box
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    const ClipboardPayload expected = w->Output().RecordsPayload();
+    EXPECT_EQ(data->text(), Q(expected.text));
+    EXPECT_TRUE(data->text().startsWith(QStringLiteral("Sample ID      \t")));
+    EXPECT_EQ(data->text().count(u'\n'), 3);
+    EXPECT_TRUE(data->text().contains(QStringLiteral("S4")));
+    EXPECT_TRUE(data->html().contains(QStringLiteral("<td>S2</td>")));
+    EXPECT_TRUE(data->html().contains(QStringLiteral("<td>1,00</td>")) || data->html().contains(u','));
+
+    QStringList captions;
+    AnswerBoxes({"OK"}, &captions);
+    w->Output().Cut();
+    EXPECT_EQ(captions, QStringList({"DELETE SELECTED:"}));
+    EXPECT_EQ(w->Table().RowCount(), 2);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("S4")));
+}
+
+TEST_F(ReportOutputWindow, APrintJobKeepsTheRowsOfItsStartAndThePdfHasItsPages)
+{
+    CReportWindow* w = frame->OpenReport(MakeValueReport(dir.filePath("print.rpx"), 120));
+    ASSERT_NE(w, nullptr);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    const std::unique_ptr<ReportPrint> job = w->Output().StartJob(printer);
+    const int pages = job->PageCount();
+    ASSERT_GE(pages, 2);
+    // A reading that arrives while the preview is open does not change the job.
+    CMeasurement late;
+    late.sampleId = u"LATE";
+    for (int i = 0; i < 200; ++i)
+        w->Doc().store.AddRecord(late);
+    w->ReportChanged();
+    EXPECT_EQ(job->PageCount(), pages);
+
+    QStringList captions;
+    AnswerBoxes({"OK"}, &captions);
+    const QString pdf = dir.filePath("print.pdf");
+    ASSERT_TRUE(w->Output().Export(ExportKind::Pdf, pdf));
+    EXPECT_EQ(captions, QStringList({"File Saved"}));
+    const QByteArray bytes = FileBytes(pdf);
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(PdfPages(bytes), w->Output().StartJob(printer)->PageCount());
+    EXPECT_GT(PdfPages(bytes), pages);
+}
+
+TEST_F(ReportOutputWindow, StatisticsDialogShowsAndTracesTheSharedTexts)
+{
+    CReportWindow* w = frame->OpenReport(MakeValueReport(dir.filePath("stats.rpx"), 4));
+    ASSERT_NE(w, nullptr);
+    QString average;
+    OnNextModal([&average](QWidget* dialog) {
+        for (QLineEdit* box : dialog->findChildren<QLineEdit*>())
+            if (box->text().endsWith(QStringLiteral(" SI")) && average.isEmpty())
+                average = box->text();
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("dlg157"));
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Full Report Statistics"));
+        dialog->findChild<QPushButton*>("Close")->click();
+    });
+    w->Output().FullStatistics();
+    EXPECT_FALSE(average.isEmpty());
+    const QJsonObject line = QJsonDocument::fromJson(DialogTrace().constLast()).object();
+    EXPECT_EQ(line["caption"].toString(), QStringLiteral("Full Report Statistics"));
+    QStringList lines;
+    const TableFormat format = TableFormatOf(w->Doc(), -1);
+    for (const std::u16string& l : StatisticsLines(
+             ComputeStatistics(StoreMeasurements(w->Doc()), StatisticsSettingsOf(w->Doc(), format))))
+        lines << Q(l);
+    EXPECT_EQ(line["text"].toString(), lines.join(u'\n'));
+    EXPECT_TRUE(line["text"].toString().contains(QStringLiteral(" Number of Measurements: 4")));
+
+    // The selection of nothing: the empty-set texts.
+    OnNextModal([](QWidget* dialog) { dialog->findChild<QPushButton*>("Close")->click(); });
+    w->Output().SelectionStatistics();
+    const QJsonObject empty = QJsonDocument::fromJson(DialogTrace().constLast()).object();
+    EXPECT_EQ(empty["caption"].toString(), QStringLiteral("Selected Measurements Statistics"));
+    EXPECT_TRUE(empty["text"].toString().startsWith(
+        QStringLiteral(" Number of Measurements: 0\n Overall Testing Period: Not Available")));
+}
+
+TEST_F(ReportOutputWindow, EditPositionRefusesOutOfRangeValuesAndWritesTheRecord)
+{
+    CReportWindow* w = frame->OpenReport(MakeValueReport(dir.filePath("position.rpx"), 3));
+    ASSERT_NE(w, nullptr);
+    w->Table().PointRow(w->Doc(), 1);
+    const int64_t id = w->Table().IdAt(1);
+    QString refusal;
+    OnNextModal([&refusal](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Position details"));
+        dialog->findChild<QLineEdit*>("positionDepth")->setText(QStringLiteral("-1"));
+        AnswerBox("OK", nullptr, &refusal);
+        QTimer::singleShot(0, dialog, [dialog] {
+            qobject_cast<QDialog*>(dialog)->accept();
+            // Refused: still open. Now a good value.
+            QTimer::singleShot(50, dialog, [dialog] {
+                dialog->findChild<QLineEdit*>("positionDepth")->setText(QStringLiteral("7.25"));
+                dialog->findChild<QLineEdit*>("positionX")->setText(QStringLiteral("3"));
+                qobject_cast<QDialog*>(dialog)->accept();
+            });
+        });
+    });
+    // The menu's "Edit Position..." and a double click on a depth cell take this path.
+    ViewCommands(w->Engine()).EditPosition(w->Table().cursor);
+    EXPECT_EQ(refusal, QStringLiteral("Please enter a number between 0 and 4294967295."));
+    const CMeasurement* m = w->Doc().store.Lookup(id);
+    ASSERT_NE(m, nullptr);
+    EXPECT_DOUBLE_EQ(m->z.ToDouble(), 7.25);
+    EXPECT_DOUBLE_EQ(m->x.ToDouble(), 3.0);
+    EXPECT_TRUE(w->Doc().IsModified());
+}
+
+} // namespace
