@@ -57,5 +57,6 @@ SHOOT
 chmod +x "$work/shoot.sh"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$work/shoot.sh" "$build/src/corvane" "$work/Core B7 north trench.rpx" "$out" report-window
 xvfb-run -a -s "-screen 0 1920x1080x24" "$work/shoot.sh" "$build/src/corvane" "$work/Core B7 north trench.rpx" "$out" report-window-wide
+"$root/scripts/screenshots-meters.sh" "$build" "$out"
 echo "Screenshots in $out:"
 ls "$out"

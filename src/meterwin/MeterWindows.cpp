@@ -6,7 +6,9 @@
 #include "meterwin/QuilletMeterDlg.h"
 #include "runtime/Messages.h"
 
-CMeterWindows::CMeterWindows(MeterHost& host, QWidget* parent) : QObject(parent), host_(host), parent_(parent) {}
+CMeterWindows::CMeterWindows(MeterHost& host, QWidget* parent) : QObject(parent), host_(host), parent_(parent)
+{
+}
 
 CMeterWindows::~CMeterWindows()
 {
@@ -30,7 +32,8 @@ void CMeterWindows::Observe(MeterHost::Observer& observer)
     };
     chain(observer.meterWindowCreated,
           [this](int64_t meterId, int64_t family, WindowHandle handle) { Create(meterId, family, handle); });
-    chain(observer.meterWindowMessage, [this](int64_t meterId, Message& message) { Route(meterId, message); });
+    chain(observer.meterWindowMessage,
+          [this](int64_t meterId, Message& message) { Route(meterId, message); });
     chain(observer.windowTitle, [this](WindowHandle window, const std::u16string& title) {
         for (auto& [id, meterWindow] : windows_)
             if (meterWindow && host_.MeterWindowOf(id) == window)
@@ -55,13 +58,16 @@ void CMeterWindows::Create(int64_t meterId, int64_t family, WindowHandle handle)
     if (family == 2) {
         auto* usb = new CQuilletMeterDlg(meterId, title, parent_);
         connect(usb, &CQuilletMeterDlg::configurationSaved, this,
-                [this](int64_t id, PryneConfiguration record) { host_.WriteConfiguration(id, std::move(record)); });
-        connect(usb, &CQuilletMeterDlg::uartSettingRequested, this, [this](int64_t id, bool write, char16_t setting) {
-            if (write)
-                host_.WriteUartSetting(id, setting);
-            else
-                host_.ReadUartSetting(id);
-        });
+                [this](int64_t id, PryneConfiguration record) {
+                    host_.WriteConfiguration(id, std::move(record));
+                });
+        connect(usb, &CQuilletMeterDlg::uartSettingRequested, this,
+                [this](int64_t id, bool write, char16_t setting) {
+                    if (write)
+                        host_.WriteUartSetting(id, setting);
+                    else
+                        host_.ReadUartSetting(id);
+                });
         window = usb;
     } else {
         window = new COzzelMeterDlg(meterId, title, parent_);

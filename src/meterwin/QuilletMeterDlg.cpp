@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QDateTime>
 #include <QVBoxLayout>
 
 #include "meters/MeasureRequest.h"
@@ -24,8 +24,7 @@ namespace
 
 constexpr char16_t kUartSettings[3] = {u'A', u'B', u'C'};
 
-template <class W>
-W* Named(W* widget, const char* name)
+template <class W> W* Named(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -86,7 +85,8 @@ QWidget* CQuilletMeterDlg::BuildMainPage()
 
     connect(zero_, &QPushButton::clicked, this, [this] { Press(MeasureRequest::kBlank); });
     connect(measure_, &QPushButton::clicked, this, [this] { Press(MeasureRequest::kSusceptibility); });
-    connect(period_, &QComboBox::currentIndexChanged, this, [this](int index) { model_.SelectPeriod(index); });
+    connect(period_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { model_.SelectPeriod(index); });
     connect(cgs_, &QRadioButton::clicked, this, [this] {
         model_.SetCgs(true);
         Render();
@@ -111,7 +111,8 @@ QWidget* CQuilletMeterDlg::BuildInfoPage()
     infoLoader_ = Named(new QLabel(page), "ctl1141");
     infoTechnician_ = Named(new QLabel(page), "ctl1143");
     auto* layout = new QVBoxLayout(page);
-    for (QLabel* label : {infoTitle_, infoSerial_, infoSoftware_, infoHardware_, infoLoader_, infoTechnician_})
+    for (QLabel* label :
+         {infoTitle_, infoSerial_, infoSoftware_, infoHardware_, infoLoader_, infoTechnician_})
         layout->addWidget(label);
     layout->addStretch();
     return page;
@@ -122,11 +123,11 @@ QWidget* CQuilletMeterDlg::BuildConfigPage()
     auto* page = Named(new QWidget, "dlg216");
     const QDate today = QDateTime::currentDateTimeUtc().date();
     const DeviceSettingTexts texts = DeviceSettingTexts::Fresh(today.day(), today.month(), today.year());
-    const std::u16string values[5] = {texts.loaderInfo, texts.model, texts.serialNumber, texts.hardwareVersion,
-                                      texts.technician};
+    const std::u16string values[5] = {texts.loaderInfo, texts.model, texts.serialNumber,
+                                      texts.hardwareVersion, texts.technician};
     const char* names[5] = {"ctl1187", "ctl1183", "ctl1184", "ctl1185", "ctl1188"};
-    const char* labels[5] = {"Loader Info:", "Device model:", "Serial number:", "Hardware version:",
-                             "Technician name:"};
+    const char* labels[5] = {
+        "Loader Info:", "Device model:", "Serial number:", "Hardware version:", "Technician name:"};
     auto* layout = new QFormLayout(page);
     for (int i = 0; i < 5; ++i) {
         configFields_[i] = Named(new QLineEdit(Q(values[i]), page), names[i]);
@@ -243,8 +244,8 @@ void CQuilletMeterDlg::Render()
 {
     display_->setText(Q(model_.DisplayText()));
     status_->setText(Q(model_.StatusText()));
-    for (QWidget* control : {static_cast<QWidget*>(zero_), static_cast<QWidget*>(measure_),
-                             static_cast<QWidget*>(period_)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(zero_), static_cast<QWidget*>(measure_), static_cast<QWidget*>(period_)})
         control->setEnabled(model_.ControlsEnabled());
     const structMeterInfo& info = model_.Info();
     infoTitle_->setText(Q(info.model));
@@ -283,12 +284,11 @@ QJsonObject CQuilletMeterDlg::TraceState() const
                        {"status", status_->text()},
                        {"enabled", model_.ControlsEnabled()},
                        {"tabs", tabs},
-                       {"deviceInfo",
-                        QJsonObject{{"model", Q(info.model)},
-                                    {"serialNumber", Q(info.serialNumber)},
-                                    {"softwareVersion", Q(info.softwareVersion)},
-                                    {"hardwareVersion", Q(info.hardwareVersion)},
-                                    {"loaderVersion", Q(info.loaderVersion)},
-                                    {"technician", Q(info.technician)}}},
+                       {"deviceInfo", QJsonObject{{"model", Q(info.model)},
+                                                  {"serialNumber", Q(info.serialNumber)},
+                                                  {"softwareVersion", Q(info.softwareVersion)},
+                                                  {"hardwareVersion", Q(info.hardwareVersion)},
+                                                  {"loaderVersion", Q(info.loaderVersion)},
+                                                  {"technician", Q(info.technician)}}},
                        {"uartSetting", uart_.Ticked() ? QString(QChar(uart_.Ticked())) : QString()}};
 }

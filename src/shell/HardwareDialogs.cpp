@@ -10,8 +10,9 @@
 #include "view/QtDialogs.h"
 
 CHardwareDialogs::CHardwareDialogs(MeterHardware& hardware, QWidget* frame)
-    : QObject(frame), hardware_(hardware), alive_(&hardware), frame_(frame), dialogs_(std::make_unique<QtDialogs>(frame)),
-      search_(new CLimitPortSearchDlg(frame)), port_(new CSettingsRS232Port(frame))
+    : QObject(frame), hardware_(hardware), alive_(&hardware), frame_(frame),
+      dialogs_(std::make_unique<QtDialogs>(frame)), search_(new CLimitPortSearchDlg(frame)),
+      port_(new CSettingsRS232Port(frame))
 {
     hardware_.Host().SetDialogs(dialogs_.get());
     connect(search_, &CLimitPortSearchDlg::closedWith, this, [this](bool ok, SearchOptions options) {

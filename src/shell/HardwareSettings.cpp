@@ -35,9 +35,12 @@ void LoadHardwareSettings(CSwitchBoard& board)
         entry.port = settings.value(QStringLiteral("Port")).toInt();
         entry.status = settings.value(QStringLiteral("Status"), -1).toInt();
         entry.baudMask = settings.value(QStringLiteral("Baud"), entry.baudMask).toUInt();
-        entry.dataBitsMask = static_cast<uint16_t>(settings.value(QStringLiteral("DataBits"), entry.dataBitsMask).toUInt());
-        entry.parityMask = static_cast<uint16_t>(settings.value(QStringLiteral("Parity"), entry.parityMask).toUInt());
-        entry.stopBitsMask = static_cast<uint16_t>(settings.value(QStringLiteral("StopBits"), entry.stopBitsMask).toUInt());
+        entry.dataBitsMask =
+            static_cast<uint16_t>(settings.value(QStringLiteral("DataBits"), entry.dataBitsMask).toUInt());
+        entry.parityMask =
+            static_cast<uint16_t>(settings.value(QStringLiteral("Parity"), entry.parityMask).toUInt());
+        entry.stopBitsMask =
+            static_cast<uint16_t>(settings.value(QStringLiteral("StopBits"), entry.stopBitsMask).toUInt());
         if (entry.port >= 1 && entry.port <= CSwitchBoard::kMaxPort)
             ports.push_back(entry);
     }

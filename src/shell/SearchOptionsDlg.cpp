@@ -5,10 +5,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QJsonArray>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -116,15 +116,14 @@ void CLimitPortSearchDlg::Trace() const
     QJsonArray entries;
     for (const std::u16string& entry : model_.Entries())
         entries.append(QString::fromStdU16String(entry));
-    trace::Event(QStringLiteral("searchOptions"),
-                 QJsonObject{{"visible", isVisible()},
-                             {"includeUsb", usb_->isChecked()},
-                             {"includeRs232", rs232_->isChecked()},
-                             {"pryne", pryne_->isChecked()},
-                             {"ports", entries},
-                             {"selected", ports_->currentIndex()},
-                             {"settingsEnabled", settings_->isEnabled()},
-                             {"controls", trace::ControlRects(this)}});
+    trace::Event(QStringLiteral("searchOptions"), QJsonObject{{"visible", isVisible()},
+                                                              {"includeUsb", usb_->isChecked()},
+                                                              {"includeRs232", rs232_->isChecked()},
+                                                              {"pryne", pryne_->isChecked()},
+                                                              {"ports", entries},
+                                                              {"selected", ports_->currentIndex()},
+                                                              {"settingsEnabled", settings_->isEnabled()},
+                                                              {"controls", trace::ControlRects(this)}});
 }
 
 void CLimitPortSearchDlg::showEvent(QShowEvent* event)
