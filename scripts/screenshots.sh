@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Regenerates docs/screenshots/: the report window at two screen sizes and its delete question,
-# against a report measured by the simulated meter. Needs xvfb-run, xdotool and ImageMagick.
+# Regenerates docs/screenshots/: the report window (a core survey's 2D graph) at two screen sizes,
+# its delete question, a surface survey's grid map, the statistics and measurement info dialogs
+# and the first printed page, against reports measured by the simulated meter. Needs xvfb-run,
+# xdotool, ImageMagick and poppler-utils.
 # Screenshots are for people to look at, never a pass criterion.
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default build/asan)
@@ -20,14 +22,26 @@ cleanup() {
 trap cleanup EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
+# Readings from the simulated meter: measure REPORT SIGNAL NAME-PATTERN.
+measure() {
+  rm -rf "$work/ports"
+  "$sim" --ozzel 1 --dir "$work/ports" --measure-ms 20 --signal "$2" >"$work/sim.log" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 100); do grep -q COM1 "$work/sim.log" && break; sleep 0.1; done
+  "$cli" run "$1" --meter 0 --port-dir "$work/ports" --auto "$3" --save >/dev/null
+  kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; sim_pid=""
+}
+
 "$cli" report new "$work/Core B7 north trench.rpx" --family core --sensor 3 --protocol sample:60:100 \
   --depth 0.05,0.05,10 --drift off --author "Field team" \
   --note "Core B7, north trench: measured in the site hut after drying overnight" >/dev/null
-"$sim" --ozzel 1 --dir "$work/ports" --measure-ms 20 --signal noise:0.0012:0.0004:7 >"$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do grep -q COM1 "$work/sim.log" && break; sleep 0.1; done
-"$cli" run "$work/Core B7 north trench.rpx" --meter 0 --port-dir "$work/ports" --auto 'B7-#' --save >/dev/null
-kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; sim_pid=""
+measure "$work/Core B7 north trench.rpx" noise:0.0012:0.0004:7 'B7-#'
+
+# A surface survey for the grid map: 5 x 4 readings, lowest Blue, highest Red.
+"$cli" report new "$work/Field G3 grid.rpx" --family surface --sensor 4 --protocol sample:20:100 \
+  --grid 0,0,2,2,5,4 --grid-colours Blue,Red --drift off --author "Field team" \
+  --note "Field G3: loop sensor on a 2-m grid" >/dev/null
+measure "$work/Field G3 grid.rpx" noise:0.0012:0.0004:11 'G3-#'
 
 cat >"$work/shoot.sh" <<'SHOOT'
 #!/usr/bin/env bash
@@ -51,12 +65,30 @@ if [ "$name" = report-window ]; then
   import -window root "$out/delete-question.png"
   box="$(xdotool search --onlyvisible --name '^DELETE SELECTED:$' | head -1)"
   xdotool windowfocus --sync "$box" key Escape
+  # The statistics of the whole report, then the details of one reading.
+  shoot_dialog() { # shoot_dialog CAPTION FILE
+    for _ in $(seq 100); do xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && break; sleep 0.1; done
+    sleep 0.5
+    import -window root "$out/$2.png"
+    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$1\$" | head -1)" key Escape
+    sleep 0.3
+  }
+  xdotool windowfocus --sync "$window" key --delay 150 alt+r f
+  shoot_dialog "Full Report Statistics" statistics
+  xdotool mousemove --sync "$x" "$y" click 3
+  sleep 0.5
+  xdotool key m
+  shoot_dialog "Measurement Info" measurement-info
 fi
 kill "$pid"; wait "$pid" 2>/dev/null || true
 SHOOT
 chmod +x "$work/shoot.sh"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$work/shoot.sh" "$build/src/corvane" "$work/Core B7 north trench.rpx" "$out" report-window
 xvfb-run -a -s "-screen 0 1920x1080x24" "$work/shoot.sh" "$build/src/corvane" "$work/Core B7 north trench.rpx" "$out" report-window-wide
+xvfb-run -a -s "-screen 0 1280x1024x24" "$work/shoot.sh" "$build/src/corvane" "$work/Field G3 grid.rpx" "$out" grid-map
+# The first printed page, as corvane --print-pdf makes it.
+"$build/src/corvane" --print-pdf "$work/Core B7 north trench.rpx" -o "$work/print.pdf" 2>/dev/null
+pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$work/print.pdf" "$out/print-page-1"
 "$root/scripts/screenshots-meters.sh" "$build" "$out"
 echo "Screenshots in $out:"
 ls "$out"

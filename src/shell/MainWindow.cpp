@@ -32,6 +32,7 @@
 #include "meters/SwitchBoard.h"
 #include "shell/HardwareDialogs.h"
 #include "shell/HardwareStatus.h"
+#include "shell/HelpManual.h"
 #include "shell/MeterHardware.h"
 #include "shell/MeterStatusBar.h"
 #include "shell/OutputCommands.h"
@@ -113,7 +114,8 @@ void CMainFrame::BuildMenus()
             report->SaveAs();
     });
     reportActions_ << closeAction << saveAction << saveAsAction;
-    AddFileOutputCommands(fileMenu_, [this] { return ActiveReport(); }, reportActions_);
+    AddFileOutputCommands(
+        fileMenu_, [this] { return ActiveReport(); }, reportActions_);
 
     recentSeparator_ = fileMenu_->addSeparator();
     recentMenu_ = fileMenu_->addMenu(QStringLiteral("Recent &Files"));
@@ -176,6 +178,9 @@ void CMainFrame::BuildMenus()
     BuildReportMenus();
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* topics = AddCommand(help, QStringLiteral("&Help Topics"), "cmd57667", QKeySequence(Qt::Key_F1));
+    connect(topics, &QAction::triggered, this, [] { OpenManual(); });
+    help->addSeparator();
     for (QAction* key : runActions_)
         help->addAction(key);
     help->addSeparator();
@@ -222,7 +227,8 @@ void CMainFrame::BuildReportMenus()
     runActions_[0]->setShortcut(QKeySequence(Qt::Key_F9));
     runActions_[1]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
     runActions_[2]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
-    AddReportOutputCommands(reportMenu_, [this] { return ActiveReport(); }, reportActions_);
+    AddReportOutputCommands(
+        reportMenu_, [this] { return ActiveReport(); }, reportActions_);
 
     viewMenu_ = menuBar()->addMenu(QStringLiteral("&View"));
     viewMenu_->setObjectName(QStringLiteral("viewMenu"));
@@ -299,8 +305,23 @@ CReportWindow* CMainFrame::OpenReport(const QString& path)
     }
     auto doc = std::make_unique<CCorvaneDoc>();
     const QByteArray local = QFile::encodeName(absolute);
+    // Reading a report sets the program-wide physical quantity; a running measurement keeps its own.
+    const int64_t quantityBefore = physicalQuantity;
+    const QList<CReportWindow*> open = Reports();
+    const bool measuring = std::any_of(open.begin(), open.end(),
+                                       [](CReportWindow* r) { return r->Engine().State().runActive != 0; });
     const ReportReadResult result =
         LoadReport(std::string(local.constData(), static_cast<size_t>(local.size())), *doc);
+    if (measuring && physicalQuantity != quantityBefore) {
+        physicalQuantity = quantityBefore;
+        if (result.loaded()) {
+            ShowMessageBox(this,
+                           u"A measurement is running in another report. A report of the other physical "
+                           u"quantity can be opened once it has ended.",
+                           u"MEASUREMENT IN PROGRESS!", MB_ICONWARNING, MB_OK);
+            return nullptr;
+        }
+    }
     if (!result.loaded()) {
         // A truncated or unreadable file opens nothing; the user learns why.
         const QString why = result.status == ReportReadStatus::OpenFailed

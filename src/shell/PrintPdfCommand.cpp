@@ -23,7 +23,7 @@ int PrintReportFileToPdf(const QString& report, const QString& pdf, FILE* err)
     // The rows in the order a freshly opened window shows them; no meter is attached.
     TableState table;
     table.Refresh(doc.store);
-    const QString error = PrintReportToPdf(doc, table.cursor.displayList, -1, pdf);
+    const QString error = PrintReportToPdf(doc, table.cursor.displayList, -1, pdf, table.sortColumn);
     if (!error.isEmpty()) {
         std::fprintf(err, "corvane: %s\n", error.toLocal8Bit().constData());
         return 1;

@@ -1,6 +1,7 @@
 #include "view/HardwareSettingsDlg.h"
 
 #include <QDialogButtonBox>
+#include <QJsonArray>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -9,6 +10,7 @@
 #include "runtime/Messages.h"
 #include "runtime/WindowRegistry.h"
 #include "view/QtDialogs.h"
+#include "view/Trace.h"
 
 namespace
 {
@@ -101,7 +103,24 @@ void CSettingsHardwareDlg::Render()
     list_->setCurrentRow(model_.SelectedLine());
     list_->setEnabled(model_.Enabled());
     refresh_->setEnabled(model_.Enabled());
+    // The list takes the keys again once a search has disabled it.
+    if (model_.Enabled() && !list_->hasFocus())
+        list_->setFocus();
     rendering_ = false;
+    WriteTrace();
+}
+
+void CSettingsHardwareDlg::WriteTrace() const
+{
+    if (trace::Enabled()) {
+        QJsonArray lines;
+        for (const MeterListLine& line : model_.Lines())
+            lines.append(Q(line.text));
+        trace::Layout(windowTitle(), QJsonObject{{"lines", lines},
+                                                 {"selected", model_.SelectedLine()},
+                                                 {"enabled", model_.Enabled()},
+                                                 {"seeking", model_.Seeking()}});
+    }
 }
 
 void CSettingsHardwareDlg::OnSelected(int row)
@@ -112,7 +131,9 @@ void CSettingsHardwareDlg::OnSelected(int row)
         // The refusal first, then the selection falls back.
         ShowMessageBox(this, refusal->text, refusal->caption, MB_ICONNONE, MB_OK);
         Render();
+        return;
     }
+    WriteTrace();
 }
 
 void CSettingsHardwareDlg::Refresh()

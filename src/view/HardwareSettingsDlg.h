@@ -31,6 +31,7 @@ protected:
 private:
     int64_t OnMessage(Message& message);
     void Render();
+    void WriteTrace() const;
     void OnSelected(int row);
     void Refresh();
 

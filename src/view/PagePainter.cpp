@@ -140,11 +140,8 @@ void DrawTable(QPainter& p, const PageContent& page, PageTarget target)
         }
         if (row.pointed && target == PageTarget::Screen) {
             const int y = l.CellRect(static_cast<int>(i), 0).y;
-            QPalette palette;
-            palette.setColor(QPalette::Light, Qt::white);
-            palette.setColor(QPalette::Dark, QColor(128, 128, 128));
-            palette.setColor(QPalette::Mid, QColor(160, 160, 160));
-            qDrawShadeRect(&p, QRect(rowLeft, y, rowRight - rowLeft, kRowHeight), palette, true, 2);
+            qDrawShadeRect(&p, QRect(rowLeft, y, rowRight - rowLeft, kRowHeight), SunkenEdgePalette(), true,
+                           2);
         }
     }
     p.restore();
@@ -165,6 +162,15 @@ QColor TitleColour()
 QColor SectionColour()
 {
     return QColor(128, 128, 128);
+}
+
+QPalette SunkenEdgePalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Light, Qt::white);
+    palette.setColor(QPalette::Dark, QColor(128, 128, 128));
+    palette.setColor(QPalette::Mid, QColor(160, 160, 160));
+    return palette;
 }
 
 void drawPage(QPainter& p, const PageContent& page, PageTarget target)

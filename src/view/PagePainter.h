@@ -2,6 +2,7 @@
 // drawPage: the one painter of a report page, for the screen now and for printers later. It
 // reads a prepared PageContent and never touches the report.
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 #include <utility>
@@ -36,3 +37,5 @@ void DrawBanner(QPainter& painter, const BannerSize& banner);
 QColor EdgeBarColour();
 QColor TitleColour();
 QColor SectionColour();
+// The grey shades of sunken 3-D edges (the pointed row, the graph's rubber band).
+QPalette SunkenEdgePalette();

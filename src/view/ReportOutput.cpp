@@ -111,8 +111,9 @@ bool ReportOutput::Export(ExportKind kind, QString path)
         return false;
     path = QFileInfo(path).absoluteFilePath();
     if (kind == ExportKind::Pdf) {
-        const QString error = PrintReportToPdf(window_.Doc(), window_.Table().cursor.displayList,
-                                               window_.Engine().State().meterInfo.family, path);
+        const QString error =
+            PrintReportToPdf(window_.Doc(), window_.Table().cursor.displayList,
+                             window_.Engine().State().meterInfo.family, path, window_.Table().sortColumn);
         if (!error.isEmpty()) {
             ShowMessageBox(&window_, U(error), kExportErrorTitle, MB_ICONWARNING, MB_OK);
             return false;
@@ -199,6 +200,9 @@ void ReportOutput::Cut()
         box->cut();
         return;
     }
+    // Records are not deleted under a running measurement.
+    if (window_.Engine().State().runActive)
+        return;
     window_.CutSelected();
 }
 
@@ -215,7 +219,8 @@ QPrinter& ReportOutput::Printer()
 std::unique_ptr<ReportPrint> ReportOutput::StartJob(const QPrinter& printer) const
 {
     return std::make_unique<ReportPrint>(window_.Doc(), window_.Table().cursor.displayList,
-                                         window_.Engine().State().meterInfo.family, PrintableAspect(printer));
+                                         window_.Engine().State().meterInfo.family, PrintableAspect(printer),
+                                         window_.Table().sortColumn);
 }
 
 void ReportOutput::Print()
@@ -227,6 +232,7 @@ void ReportOutput::Print()
         return;
     // The job starts here: its rows are those of this moment, laid out for the chosen paper.
     const std::unique_ptr<ReportPrint> job = StartJob(printer);
+    TracePrintJob(window_.Doc(), *job);
     QString error;
     if (!job->Print(printer, &error))
         ShowMessageBox(&window_, U(error), kExportErrorTitle, MB_ICONWARNING, MB_OK);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -15,6 +16,8 @@
 #include "report/CellText.h"
 #include "report/CorvaneDoc.h"
 #include "view/PageFonts.h"
+#include "view/Trace.h"
+#include "view/model/GraphModel.h"
 #include "view/model/PageRows.h"
 
 namespace
@@ -28,7 +31,7 @@ QString Q(const std::u16string& text)
 } // namespace
 
 ReportPrint::ReportPrint(const CCorvaneDoc& doc, const std::vector<int64_t>& displayIds, int64_t meterFamily,
-                         double aspect)
+                         double aspect, int64_t sortColumn)
     : format_(TableFormatOf(doc, meterFamily))
 {
     locale_.LoadFromLocale();
@@ -49,6 +52,17 @@ ReportPrint::ReportPrint(const CCorvaneDoc& doc, const std::vector<int64_t>& dis
     first_.title = Q(ShortTitle(doc.TitleWithoutExtension(), layout_.first.titleBox.w, false, metrics));
     first_.header = HeaderTexts(doc, format_);
     first_.note = SplitNote(doc.note, layout_.first.noteArea.w, metrics);
+    if (doc.graphKind != 0) {
+        // Drawn from the report as it is now and without the window's zoom.
+        GraphModel graph;
+        GraphInput input;
+        input.doc = &doc;
+        input.displayList = &displayIds;
+        input.sortColumn = sortColumn;
+        input.format = format_;
+        input.box = layout_.first.graphArea;
+        first_.graph = graph.Build(input, metrics);
+    }
 }
 
 QSize ReportPrint::PageSize() const
@@ -135,7 +149,7 @@ double PrintableAspect(const QPrinter& printer)
 }
 
 QString PrintReportToPdf(const CCorvaneDoc& doc, const std::vector<int64_t>& displayIds, int64_t meterFamily,
-                         const QString& path)
+                         const QString& path, int64_t sortColumn)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -150,7 +164,8 @@ QString PrintReportToPdf(const CCorvaneDoc& doc, const std::vector<int64_t>& dis
         return QStringLiteral("%1: %2").arg(target.absoluteFilePath(), pages.errorString());
     pages.close();
     printer.setOutputFileName(pages.fileName());
-    const ReportPrint job(doc, displayIds, meterFamily, PrintableAspect(printer));
+    const ReportPrint job(doc, displayIds, meterFamily, PrintableAspect(printer), sortColumn);
+    TracePrintJob(doc, job);
     QString error;
     if (!job.Print(printer, &error))
         return QStringLiteral("%1: %2").arg(target.absoluteFilePath(), error);
@@ -164,4 +179,18 @@ QString PrintReportToPdf(const CCorvaneDoc& doc, const std::vector<int64_t>& dis
     QFile::setPermissions(target.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return QString();
+}
+
+void TracePrintJob(const CCorvaneDoc& doc, const ReportPrint& job)
+{
+    if (!trace::Enabled())
+        return;
+    const PrintPagination& p = job.Layout().pagination;
+    trace::Print(Q(doc.TitleWithoutExtension()),
+                 QJsonObject{{"pages", p.pageCount},
+                             {"rows", static_cast<qint64>(p.rowCount)},
+                             {"rowsFirstPage", static_cast<qint64>(p.rowsFirstPage)},
+                             {"rowsLaterPage", static_cast<qint64>(p.rowsLaterPage)},
+                             {"pageWidth", job.PageSize().width()},
+                             {"pageHeight", job.PageSize().height()}});
 }

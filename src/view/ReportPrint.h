@@ -20,9 +20,10 @@ class QPrinter;
 class ReportPrint
 {
 public:
-    // `displayIds` are the rows in table order; `aspect` the printable height over its width.
+    // `displayIds` are the rows in table order, `sortColumn` the table's order (the graph's
+    // axis follows it); `aspect` the printable height over its width.
     ReportPrint(const CCorvaneDoc& doc, const std::vector<int64_t>& displayIds, int64_t meterFamily,
-                double aspect);
+                double aspect, int64_t sortColumn = 0);
 
     int PageCount() const { return layout_.pagination.pageCount; }
     const PrintLayout& Layout() const { return layout_; }
@@ -49,4 +50,7 @@ double PrintableAspect(const QPrinter& printer);
 
 // Prints a report to a PDF file on A4 paper; an empty text on success, else the reason.
 QString PrintReportToPdf(const CCorvaneDoc& doc, const std::vector<int64_t>& displayIds, int64_t meterFamily,
-                         const QString& path);
+                         const QString& path, int64_t sortColumn = 0);
+
+// Records a job's pages in the trace (print-<title>.json).
+void TracePrintJob(const CCorvaneDoc& doc, const ReportPrint& job);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -224,10 +225,14 @@ bool CReportWindow::InsideEngine() const
 
 void CReportWindow::SyncRunControls()
 {
+    const QString before = runControls_->Start()->text() + QString::number(runControls_->Stop()->isVisible());
     runControls_->Render(engine_->Buttons(), RunProgressOf(doc_->protocol, doc_->cycles, engine_->State()));
     const PageRect& strip = page_.layout.buttonStrip;
     runControls_->Place(strip, strip.x + 290,
                         QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), !strip.empty());
+    // A new engine state shows in the trace too (progress ticks alone do not rewrite it).
+    if (before != runControls_->Start()->text() + QString::number(runControls_->Stop()->isVisible()))
+        WriteLayoutTrace();
 }
 
 void CReportWindow::BuildContent()
@@ -385,13 +390,9 @@ void CReportWindow::paintEvent(QPaintEvent*)
     painter.drawImage(QPoint(-horizontalScrollBar()->value(), -verticalScrollBar()->value()), image_);
     PageRect band;
     if (graphMouse_.Band(band)) {
-        QPalette palette;
-        palette.setColor(QPalette::Light, Qt::white);
-        palette.setColor(QPalette::Dark, QColor(128, 128, 128));
-        palette.setColor(QPalette::Mid, QColor(160, 160, 160));
         const QRect r = QRect(band.x, band.y, band.w, band.h)
                             .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-        qDrawShadeRect(&painter, r, palette, true, 1);
+        qDrawShadeRect(&painter, r, SunkenEdgePalette(), true, 1);
     }
 }
 
@@ -596,6 +597,15 @@ void CReportWindow::wheelEvent(QWheelEvent* event)
 
 void CReportWindow::keyPressEvent(QKeyEvent* event)
 {
+    // The menu's copy and cut leave these keys to the focused widget: here, the table.
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
+        if (event->matches(QKeySequence::Copy))
+            output_->Copy();
+        else
+            output_->Cut();
+        RenderPage();
+        return;
+    }
     TableKey key;
     switch (event->key()) {
     case Qt::Key_Return:
@@ -722,7 +732,8 @@ void CReportWindow::OpenTablePopup(const QPoint& globalPos)
     };
     // Repeats come with their own feature.
     QAction* fullStatistics = add(QStringLiteral("&Full Statistics..."), "cmd32800", true);
-    QAction* statistics = add(QStringLiteral("Selection &Statistics..."), "cmd32804", enabled.selectionStatistics);
+    QAction* statistics =
+        add(QStringLiteral("Selection &Statistics..."), "cmd32804", enabled.selectionStatistics);
     QAction* copy = add(QStringLiteral("&Copy Selected"), "cmd32802", enabled.copySelected);
     copy->setShortcut(QKeySequence::Copy);
     QAction* cut = add(QStringLiteral("C&ut Selected"), "cmd32813", enabled.cutSelected);
@@ -760,10 +771,12 @@ void CReportWindow::OpenGraphPopup(const QPoint& globalPos)
         action->setEnabled(on);
         return action;
     };
-    // Details, graph settings and statistics come with their own features.
-    add(QStringLiteral("&More Info..."), "cmd32816", false);
+    QAction* info = add(QStringLiteral("&More Info..."), "cmd32816", table_.cursor.pointedRow >= 0);
+    connect(info, &QAction::triggered, this, [this] { output_->MoreInfo(); });
+    // The graph settings come with their own feature.
     add(QStringLiteral("&Graph Settings..."), "cmd32817", false);
-    add(QStringLiteral("&Full Statistics..."), "cmd32818", false);
+    QAction* statistics = add(QStringLiteral("&Full Statistics..."), "cmd32818", true);
+    connect(statistics, &QAction::triggered, this, [this] { output_->FullStatistics(); });
     QAction* copy = add(QStringLiteral("&Copy Graph"), "cmd32819", true);
     connect(copy, &QAction::triggered, this, &CReportWindow::CopyGraph);
     menu.exec(globalPos);
@@ -941,7 +954,12 @@ void CReportWindow::WriteLayoutTrace() const
                               {"inner", Json(l.innerArea)},
                               {"box", Json(l.tableCollapseBox)}}},
         {"columns", columns},
-        {"buttons", QJsonArray{button(deleteSelected_), button(deleteAll_)}},
+        {"buttons", QJsonArray{button(deleteSelected_), button(deleteAll_), button(runControls_->Start()),
+                               button(runControls_->SingleCycle()), button(runControls_->Stop())}},
+        {"run", QJsonObject{{"active", engine_->State().runActive != 0},
+                            {"meterIndex", static_cast<qint64>(engine_->State().meterIndex)},
+                            {"commandProgress", runControls_->CommandBar()->value()},
+                            {"runProgress", runControls_->RunBar()->value()}}},
         {"vScroll",
          QJsonObject{{"visible", l.vScroll.visible}, {"range", l.vScroll.range}, {"page", l.vScroll.page}}},
         {"hScroll",
@@ -979,17 +997,19 @@ QJsonObject CReportWindow::GraphTrace() const
     // Where each plotted point or cell lies on the page (visible or not), with its record.
     QJsonArray points;
     for (size_t i = 0; i < g.line.size() && i < 1000; ++i)
-        points.append(QJsonObject{{"x", g.window.x + g.line[i].px - g.panX}, {"y", g.window.y + g.line[i].py - g.panY}});
+        points.append(QJsonObject{{"x", g.window.x + g.line[i].px - g.panX},
+                                  {"y", g.window.y + g.line[i].py - g.panY}});
     graph.insert("points", points);
     QJsonArray cells;
     for (size_t i = 0; i < g.cells.size() && i < 1000; ++i) {
         const struct3DGraph& c = g.cells[i];
         const Rgb& colour = g.cellColours[i];
-        cells.append(QJsonObject{{"id", c.index},
-                                 {"step", c.colourStep},
-                                 {"rect", Json(PageRect{g.window.x + c.left - g.panX, g.window.y + c.top - g.panY,
-                                                        c.right - c.left, c.bottom - c.top})},
-                                 {"rgb", QJsonArray{colour.r, colour.g, colour.b}}});
+        cells.append(
+            QJsonObject{{"id", c.index},
+                        {"step", c.colourStep},
+                        {"rect", Json(PageRect{g.window.x + c.left - g.panX, g.window.y + c.top - g.panY,
+                                               c.right - c.left, c.bottom - c.top})},
+                        {"rgb", QJsonArray{colour.r, colour.g, colour.b}}});
     }
     graph.insert("cells", cells);
     QJsonArray texts;

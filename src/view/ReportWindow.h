@@ -97,7 +97,6 @@ public:
     GraphModel& Graph() { return graph_; }
     // "Copy Graph": the graph as last drawn goes to the clipboard, once per drawing.
     void CopyGraph();
-    const QImage& KeptGraph() const { return keptGraph_; }
 
 signals:
     void saved(const QString& path);
@@ -159,6 +158,6 @@ private:
 
     GraphModel graph_;
     GraphMouse graphMouse_;
-    QImage keptGraph_;          // the graph section as last drawn, until it is copied
+    QImage keptGraph_;           // the graph section as last drawn, until it is copied
     QTimer* panTimer_ = nullptr; // redraws while the graph is dragged
 };

@@ -26,6 +26,19 @@ QString FileSafe(QString title)
     return title;
 }
 
+void WriteJson(const QString& name, const QJsonObject& object)
+{
+    if (Dir().isEmpty())
+        return;
+    QDir().mkpath(Dir());
+    // Readers never see half a file.
+    QSaveFile file(QDir(Dir()).filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    file.commit();
+}
+
 } // namespace
 
 namespace trace
@@ -89,15 +102,12 @@ void Beep(int frequencyHz, int durationMs)
 
 void Layout(const QString& title, const QJsonObject& layout)
 {
-    if (!Enabled())
-        return;
-    QDir().mkpath(Dir());
-    // Readers never see half a file.
-    QSaveFile file(QDir(Dir()).filePath(QStringLiteral("layout-%1.json").arg(FileSafe(title))));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(layout).toJson(QJsonDocument::Indented));
-    file.commit();
+    WriteJson(QStringLiteral("layout-%1.json").arg(FileSafe(title)), layout);
+}
+
+void Print(const QString& title, const QJsonObject& job)
+{
+    WriteJson(QStringLiteral("print-%1.json").arg(FileSafe(title)), job);
 }
 
 } // namespace trace

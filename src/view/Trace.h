@@ -19,6 +19,8 @@ void Dialog(const QString& caption, const QString& text, const QString& icon, co
             const QJsonObject& extra = {});
 // Replaces layout-<title>.json.
 void Layout(const QString& title, const QJsonObject& layout);
+// Replaces print-<title>.json: the pages of the last print job or PDF of that report.
+void Print(const QString& title, const QJsonObject& job);
 // One line of events.jsonl (scan states, status bar, meter windows); `kind` becomes "event".
 void Event(const QString& kind, QJsonObject fields);
 // Screen rectangles [x, y, width, height] of the visible named controls ("ctl...") and tabs

@@ -22,6 +22,10 @@ int main(int argc, char** argv)
     doc.reportFamily = 2;
     doc.sensorKind = 3;
     doc.author = u"E2E";
+    doc.graphKind = 1; // the 2D graph, so the first printed page carries it
+    doc.graphBackgroundColour = 0x00FFFFFF;
+    doc.graphAxisColour = 0x00000000;
+    doc.graphPlotColour = 0x000000FF;
     doc.tableColumns = ColSampleId | ColDepth | ColTime | ColDate | ColRawMeas | ColMeas | ColComment;
     for (long i = 1; i <= count; ++i) {
         CMeasurement m;

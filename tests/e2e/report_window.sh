@@ -26,22 +26,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" CORVANE_TRACE_DIR="$work/trace"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-# The flow drives a real X window: never Qt's offscreen platform that the unit tests use.
-export QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-
-fail() { echo "FAIL: $*" >&2; [ -f "$work/app.log" ] && cat "$work/app.log" >&2; exit 1; }
-
-# Waits up to 20 s for a command to succeed.
-wait_for() {
-  for _ in $(seq 200); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for: $*"
-}
+source "$(dirname "$0")/lib.sh"
 
 # ---- A report of 50 readings, measured by the simulated meter.
 "$cli" report new "$work/r.rpx" --family core --sensor 3 --protocol sample:50:100 \
@@ -55,16 +40,6 @@ cp "$work/r.rpx" "$work/fresh.rpx"
 
 records() { "$cli" report show "$1" | sed -n 's/^Measurements: *//p'; }
 [ "$(records "$work/r.rpx")" = 50 ] || fail "the made report has $(records "$work/r.rpx") records"
-
-# ---- Reading the trace.
-trace() { # trace TITLE PYTHON-EXPRESSION over `t`
-  python3 - "$work/trace/layout-$1.json" "$2" <<'PY'
-import json, sys
-t = json.load(open(sys.argv[1]))
-print(eval(sys.argv[2]))
-PY
-}
-trace_is() { [ "$(trace "$1" "$2")" = "$3" ]; }
 
 start_app() { # start_app FILE TITLE
   rm -f "$work/trace/layout-$2.json"

@@ -2,23 +2,17 @@
 // the rubber band and the double click, Copy Graph once and twice, and the pixel cap's message.
 #include <gtest/gtest.h>
 
-#include "TestApp.h"
+#include "ReportFixture.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include "report/CorvaneDoc.h"
 #include "runtime/ScriptedDialogs.h"
-#include "shell/MainWindow.h"
-#include "shell/MeterHardware.h"
 #include "view/ReportWindow.h"
 #include "view/model/GridMap.h"
 
@@ -60,34 +54,7 @@ QString MakeReport(const QString& path, int64_t kind, const std::vector<Reading>
     return path;
 }
 
-struct GraphWindow : ::testing::Test {
-    QTemporaryDir dir;
-    QTemporaryDir settings;
-    std::unique_ptr<MeterHardware> hardware;
-    std::unique_ptr<CMainFrame> frame;
-
-    void SetUp() override
-    {
-        App();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-        MeterHardware::Options options;
-        options.portDir = dir.filePath("ports").toStdString();
-        options.searchUsb = false;
-        hardware = std::make_unique<MeterHardware>(options);
-        frame = std::make_unique<CMainFrame>();
-        frame->resize(1400, 1000);
-        frame->show();
-        frame->AttachHardware(hardware.get());
-    }
-    void TearDown() override
-    {
-        for (CReportWindow* report : frame->Reports())
-            report->Doc().SetModified(false);
-        frame->CloseAllReports();
-        frame.reset();
-        hardware.reset();
-    }
-};
+using GraphWindow = report_fixture::WindowFixture;
 
 // A mouse event at a page point.
 void Mouse(CReportWindow* w, QEvent::Type type, QPoint page, Qt::MouseButton button,
@@ -129,15 +96,13 @@ QPoint Plotted(const GraphScene& g, size_t i)
     return QPoint(g.window.x + g.line[i].px - g.panX, g.window.y + g.line[i].py - g.panY);
 }
 
-// Runs `act` on the next popup menu (or message box) once it is shown.
-void OnNextModal(std::function<bool(QWidget*)> act)
+// Runs `act` on the next popup menu once it is shown.
+void OnNextPopup(std::function<bool(QWidget*)> act)
 {
     QTimer::singleShot(10, [act] {
         QWidget* shown = QApplication::activePopupWidget();
-        if (!shown)
-            shown = QApplication::activeModalWidget();
         if (!shown || !act(shown))
-            OnNextModal(act);
+            OnNextPopup(act);
     });
 }
 
@@ -280,7 +245,7 @@ TEST_F(GraphWindow, ShortRightDragOpensTheMenuAndCopyGraphWorksOnce)
 
     auto copyFromMenu = [&] {
         QStringList items;
-        OnNextModal([&items](QWidget* shown) {
+        OnNextPopup([&items](QWidget* shown) {
             auto* menu = qobject_cast<QMenu*>(shown);
             if (!menu || menu->objectName() != "menu159")
                 return false;
@@ -297,8 +262,9 @@ TEST_F(GraphWindow, ShortRightDragOpensTheMenuAndCopyGraphWorksOnce)
         Mouse(w, QEvent::MouseButtonRelease, at + QPoint(5, 5), Qt::RightButton);
         return items;
     };
+    // Nothing pointed: no details.
     EXPECT_EQ(copyFromMenu(), (QStringList{"&More Info... (off)", "&Graph Settings... (off)",
-                                           "&Full Statistics... (off)", "&Copy Graph"}));
+                                           "&Full Statistics...", "&Copy Graph"}));
     EXPECT_DOUBLE_EQ(w->Graph().zoom.zoomX.ToDouble(), 1.0); // 5 px is a click, not a zoom
     const QImage copied = clipboard->image();
     ASSERT_FALSE(copied.isNull());
@@ -334,15 +300,7 @@ TEST_F(GraphWindow, ZoomPastThePixelCapIsTakenBackWithTheMessage)
     const double fitted = zoom.zoomX.ToDouble();
 
     QString caption, text;
-    OnNextModal([&](QWidget* shown) {
-        auto* box = qobject_cast<QMessageBox*>(shown);
-        if (!box)
-            return false;
-        caption = box->windowTitle();
-        text = box->text();
-        box->findChild<QAbstractButton*>()->click();
-        return true;
-    });
+    report_fixture::AnswerBox("OK", &caption, &text);
     band(); // 256 times: refused
     for (int i = 0; i < 200 && caption.isEmpty(); ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 10);

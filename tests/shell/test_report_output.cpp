@@ -10,6 +10,9 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <cerrno>
+#include <cstring>
+
 #include "acquisition/ViewCommands.h"
 #include "core/Utf8Text.h"
 #include "report/ExportText.h"
@@ -92,6 +95,10 @@ TEST_F(ReportOutputWindow, ExportThatCannotCreateItsFileSaysWhyAndWritesNothing)
     EXPECT_FALSE(w->Output().Export(ExportKind::Text, path));
     EXPECT_EQ(captions, QStringList({"CHOOSE DECIMAL SEPARATOR", "SYSTEM ERROR!"}));
     EXPECT_FALSE(QFile::exists(path));
+    // The system's own reason.
+    const QJsonObject error = QJsonDocument::fromJson(DialogTrace().constLast()).object();
+    EXPECT_EQ(error["text"].toString(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+    EXPECT_EQ(error["icon"].toString(), QStringLiteral("warning"));
     EXPECT_EQ(w->Output().SeparatorChoice(), DecimalChoice::Comma);
 }
 
@@ -116,7 +123,8 @@ TEST_F(ReportOutputWindow, CopyPutsTextAndHtmlOfTheSelectionAndCutDeletesItAfter
     EXPECT_EQ(data->text().count(u'\n'), 3);
     EXPECT_TRUE(data->text().contains(QStringLiteral("S4")));
     EXPECT_TRUE(data->html().contains(QStringLiteral("<td>S2</td>")));
-    EXPECT_TRUE(data->html().contains(QStringLiteral("<td>1,00</td>")) || data->html().contains(u','));
+    // The comma chosen at the first copy: S2's depth 1.0 reads "1,".
+    EXPECT_TRUE(data->html().contains(QStringLiteral("<td>S2</td><td>1,</td>")));
 
     QStringList captions;
     AnswerBoxes({"OK"}, &captions);

@@ -61,7 +61,8 @@ GraphMouseResult GraphMouse::LeftRelease(int, int)
     return moved_ ? GraphMouseResult::Panned : GraphMouseResult::Point;
 }
 
-GraphMouseResult GraphMouse::RightRelease(int x, int y, GraphZoom& zoom, const PageRect& window, const PageRect& box)
+GraphMouseResult GraphMouse::RightRelease(int x, int y, GraphZoom& zoom, const PageRect& window,
+                                          const PageRect& box)
 {
     const bool dragging = right_;
     right_ = false;

@@ -16,32 +16,22 @@ constexpr int kLongitudeIndex = 14;
 constexpr int kLatitudeIndex = 15;
 
 struct IndexRange {
-    int distinct = 0;
+    int distinct = 0; // 0, 1, or 2 for two or more
     CGreat first, last;
 };
 
-// Distinct keys of a coordinate index, walked in its order.
+// The ends of a coordinate index; it is sorted, so its keys differ iff its ends do.
 IndexRange RangeOf(const CMeasurementStore& store, int index, bool gps, bool xAxis)
 {
     IndexRange r;
     const int64_t size = store.IndexSize(index);
-    bool have = false;
-    CGreat previous;
-    for (int64_t i = 0; i < size; ++i) {
-        const CMeasurement* m = store.Lookup(store.IndexIdAt(index, i));
-        if (!m)
-            continue;
-        const CGreat key = xAxis ? GridX(*m, gps) : GridY(*m, gps);
-        if (!have) {
-            r.first = key;
-            have = true;
-            r.distinct = 1;
-        } else if (key.Greater(previous) || key.Less(previous)) {
-            ++r.distinct;
-        }
-        r.last = key;
-        previous = key;
-    }
+    const CMeasurement* first = size > 0 ? store.Lookup(store.IndexIdAt(index, 0)) : nullptr;
+    const CMeasurement* last = size > 0 ? store.Lookup(store.IndexIdAt(index, size - 1)) : nullptr;
+    if (!first || !last)
+        return r;
+    r.first = xAxis ? GridX(*first, gps) : GridY(*first, gps);
+    r.last = xAxis ? GridX(*last, gps) : GridY(*last, gps);
+    r.distinct = r.first.Less(r.last) || r.last.Less(r.first) ? 2 : 1;
     return r;
 }
 

@@ -16,7 +16,7 @@ class CMeasurementStore;
 // The grid's coordinates as the store's indices give them.
 struct GridAxes {
     bool gps = false; // x = longitude, y = latitude
-    int distinctX = 0;
+    int distinctX = 0; // distinct coordinates: 0, 1, or 2 for two or more
     int distinctY = 0;
     CGreat xMin, xMax, yMin, yMax;
     double spacingX = 0.0;

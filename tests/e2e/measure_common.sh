@@ -1,0 +1,160 @@
+# Shared helpers of the measuring flows (sourced): a private HOME, trace and port folder, the
+# desktop program started with --simulate, and readers of its traces.
+set -euo pipefail
+build="$1"
+cli="$build/src/corvane-cli"
+sim="$build/src/corvane-sim"
+app="$build/src/corvane"
+
+work="$(mktemp -d)"
+sim_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" CORVANE_TRACE_DIR="$work/trace"
+export XDG_RUNTIME_DIR="$work/run"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+fail() { echo "FAIL: $*" >&2; [ -f "$work/app.log" ] && cat "$work/app.log" >&2; exit 1; }
+
+# Waits up to `timeout` tenths of a second (default 300) for a command to succeed.
+wait_for() {
+  for _ in $(seq "${timeout:-300}"); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for: $*"
+}
+
+trace() { # trace FILE-TITLE PYTHON-EXPRESSION over `t`
+  python3 - "$work/trace/layout-$1.json" "$2" <<'PY'
+import json, sys
+t = json.load(open(sys.argv[1]))
+print(eval(sys.argv[2]))
+PY
+}
+trace_is() { [ "$(trace "$1" "$2")" = "$3" ]; }
+start_label() { trace "$1" "[b['text'] for b in t['buttons'] if b['name'] == 'ctl1078'][0]"; }
+
+# dialogs.jsonl entries of one kind, one "caption<TAB>text" line each.
+dialog_lines() {
+  python3 - "$work/trace/dialogs.jsonl" "$1" <<'PY'
+import json, sys
+try:
+    lines = open(sys.argv[1]).read().splitlines()
+except FileNotFoundError:
+    lines = []
+for line in lines:
+    d = json.loads(line)
+    if d.get("kind") == sys.argv[2]:
+        print(d["caption"] + "\t" + d["text"].replace("\r", "\\r").replace("\n", "\\n"))
+PY
+}
+
+start_app() { # start_app ARGS...
+  "$app" --simulate "$@" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  wait_for xdotool search --onlyvisible --name '^Corvane'
+  window="$(xdotool search --onlyvisible --name '^Corvane' | head -1)"
+}
+focus() { xdotool windowfocus --sync "$window"; }
+
+# The visible window whose title is exactly $1.
+window_named() { xdotool search --onlyvisible --name "^$1\$" | head -1; }
+
+# Presses a key in the main window until a window titled $2 shows (a fresh window may not take
+# keys at once).
+key_until_window() { # key_until_window KEY TITLE
+  for _ in $(seq 10); do
+    focus
+    xdotool key "$1"
+    timeout=30 wait_for_quiet window_named "$2" && return 0
+  done
+  fail "$1 did not open '$2'"
+}
+wait_for_quiet() {
+  for _ in $(seq "${timeout:-300}"); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Meter Selection (the start button reads "Select Meter", so F9 opens it): waits for the
+# search, picks list line $2 of the report titled $1 and confirms.
+select_meter() {
+  key_until_window F9 "Hardware Settings"
+  timeout=600 wait_for trace_is "Hardware Settings" "t['enabled'] and len(t['lines']) > $2" True
+  xdotool windowfocus --sync "$(window_named "Hardware Settings")"
+  xdotool key Home
+  for _ in $(seq "$2"); do xdotool key Down; done
+  wait_for trace_is "Hardware Settings" "t['selected']" "$2"
+  xdotool key Return
+  wait_for bash -c "! xdotool search --onlyvisible --name '^Hardware Settings\$'"
+  wait_for trace_is "$1" "t['run']['meterIndex']" "$(( $2 - 1 ))"
+}
+
+# Answers the run's dialogs with Enter (typing $3 into the first) until the start button of
+# report $1 reads $2.
+answer_until_label() { # answer_until_label TITLE LABEL NAME
+  local name="$3"
+  for _ in $(seq 900); do
+    [ "$(start_label "$1")" = "$2" ] && return 0
+    local focused
+    focused="$(xdotool getwindowfocus getwindowname 2>/dev/null || true)"
+    case "$focused" in
+      Corvane*|"") ;;
+      *)
+        if [ -n "$name" ]; then
+          sleep 0.3
+          xdotool key ctrl+a
+          xdotool type --delay 20 "$name"
+          name=""
+        fi
+        xdotool key Return
+        sleep 0.3
+        ;;
+    esac
+    sleep 0.1
+  done
+  fail "the start button never read $2"
+}
+
+# Answers every dialog of the run with Enter until the run has ended; the first dialog (the
+# first prompt, which asks the record ID) gets $2 typed first.
+answer_run() { # answer_run TITLE NAME
+  local name="$2" seen=0 was_active=0
+  for _ in $(seq 900); do
+    local focused
+    focused="$(xdotool getwindowfocus getwindowname 2>/dev/null || true)"
+    case "$focused" in
+      Corvane*|"") ;;
+      *)
+        if [ -n "$name" ]; then
+          sleep 0.3 # the prompt selects its proposal once shown
+          xdotool key ctrl+a
+          xdotool type --delay 20 "$name"
+          name=""
+        fi
+        xdotool key Return
+        seen=$((seen + 1))
+        sleep 0.3
+        ;;
+    esac
+    local active
+    active="$(trace "$1" "t['run']['active']")"
+    [ "$active" = True ] && was_active=1
+    if [ "$was_active" = 1 ] && [ "$active" = False ] && [ "$(start_label "$1")" = "Start Measurement" ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the run did not end"
+}
