@@ -82,8 +82,8 @@ bool MeterHost::RefusedWhileMeasuring()
 void MeterHost::ShowMessageLater(std::u16string text, std::u16string caption, unsigned icon,
                                  std::function<void()> then)
 {
-    loop_.Post([this, alive = std::weak_ptr<int>(alive_), text = std::move(text), caption = std::move(caption),
-                icon, then = std::move(then)] {
+    loop_.Post([this, alive = std::weak_ptr<int>(alive_), text = std::move(text),
+                caption = std::move(caption), icon, then = std::move(then)] {
         if (!alive.lock())
             return;
         if (dialogs_)
@@ -168,7 +168,8 @@ bool MeterHost::TestConnection(const structMeterInfo& tested)
     description->owner = mainWindow_.Word();
     portTested_ = *description;
     portTestSucceeded_ = false;
-    portProgressTimer_ = loop_.StartTimer(kPortTestStep, true, [this] { PortTestHappened(PortTestEvent::Progress, {}); });
+    portProgressTimer_ =
+        loop_.StartTimer(kPortTestStep, true, [this] { PortTestHappened(PortTestEvent::Progress, {}); });
     portTestTimer_ = loop_.StartTimer(portTestTimeout_, false, [this] {
         StopPortTestTimers();
         PortTestHappened(PortTestEvent::TimedOut, {});
@@ -186,7 +187,8 @@ void MeterHost::OnTestConnectionResult(bool succeeded)
     StopPortTestTimers();
     portTestSucceeded_ = succeeded;
     const std::u16string title =
-        succeeded ? MeterLabel(portTested_) : PortScanText(static_cast<unsigned>(std::max<int64_t>(portTested_.port, 0)));
+        succeeded ? MeterLabel(portTested_)
+                  : PortScanText(static_cast<unsigned>(std::max<int64_t>(portTested_.port, 0)));
     PortTestHappened(succeeded ? PortTestEvent::Succeeded : PortTestEvent::Failed, title);
 }
 
@@ -222,8 +224,9 @@ void MeterHost::ClosePortSettings(bool ok, const PortSettingsModel& model)
         const int64_t port = settings.port;
         if (succeeded && !board_.FindSavedPortSettings(port)) {
             std::vector<structMeterInfo> saved = board_.SavedPortSettings();
-            auto it = std::find_if(saved.begin(), saved.end(),
-                                   [port](const structMeterInfo& e) { return e.link == 0 && e.port == port; });
+            auto it = std::find_if(saved.begin(), saved.end(), [port](const structMeterInfo& e) {
+                return e.link == 0 && e.port == port;
+            });
             if (it != saved.end())
                 *it = settings;
             else

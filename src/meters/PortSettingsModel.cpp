@@ -8,13 +8,13 @@ namespace
 // "57600" stores the mask that the serial port applies as 56000 baud; 57600 itself (0x40000)
 // is not offered. Files and saved settings keep these masks, so they stay as they are.
 constexpr std::array<PortChoice, 8> kBaud{{{u"1200", 0x40},
-                                          {u"2400", 0x100},
-                                          {u"4800", 0x200},
-                                          {u"9600", 0x800},
-                                          {u"19200", 0x2000},
-                                          {u"38400", 0x4000},
-                                          {u"57600", 0x8000},
-                                          {u"115200", 0x20000}}};
+                                           {u"2400", 0x100},
+                                           {u"4800", 0x200},
+                                           {u"9600", 0x800},
+                                           {u"19200", 0x2000},
+                                           {u"38400", 0x4000},
+                                           {u"57600", 0x8000},
+                                           {u"115200", 0x20000}}};
 constexpr std::array<PortChoice, 2> kDataBits{{{u"7", 0x4}, {u"8", 0x8}}};
 constexpr std::array<PortChoice, 3> kParity{{{u"Even", 0x400}, {u"Odd", 0x200}, {u"None", 0x100}}};
 constexpr std::array<PortChoice, 2> kStopBits{{{u"1", 0x1}, {u"2", 0x4}}};
@@ -36,7 +36,8 @@ std::u16string PortTestMessageText(PortTestMessage message)
 {
     switch (message) {
     case PortTestMessage::Prepare:
-        return u"Before attampting to test the connection, ensure that the \r\n hardware's port setting switch "
+        return u"Before attampting to test the connection, ensure that the \r\n hardware's port setting "
+               u"switch "
                u"does match the configuration above. \r\nThe hardware must be switched on after it's port "
                u"settings change.";
     case PortTestMessage::Connecting:
@@ -46,7 +47,8 @@ std::u16string PortTestMessageText(PortTestMessage message)
     case PortTestMessage::Succeeded:
         return u"Connection to the device was successful.";
     case PortTestMessage::Failed:
-        return u"Connection to the device failed! \r\nPlease check the hardware and its settings before trying "
+        return u"Connection to the device failed! \r\nPlease check the hardware and its settings before "
+               u"trying "
                u"again.";
     }
     return {};

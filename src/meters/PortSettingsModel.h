@@ -16,7 +16,7 @@ struct PortChoice {
 
 // The port dialog's messages (its read-only text field), by code.
 enum class PortTestMessage : int {
-    Prepare = 0,   // before any test
+    Prepare = 0, // before any test
     Connecting = 1,
     InternalError = 2, // the test took too long
     Succeeded = 3,
@@ -24,7 +24,8 @@ enum class PortTestMessage : int {
 };
 std::u16string PortTestMessageText(PortTestMessage message);
 
-class PortSettingsModel {
+class PortSettingsModel
+{
 public:
     enum Field { Baud = 0, DataBits = 1, Parity = 2, StopBits = 3 };
     enum Preset { Custom = 0, PresetA = 1, PresetB = 2, PresetC = 3 };
@@ -78,7 +79,8 @@ extern const char16_t* const kPryneSevenBitsText;
 
 // The connection test's progress bar (range 0 to 20): steps of 2 up to 10, then of 1, back to
 // 0 after 20.
-class PortTestProgress {
+class PortTestProgress
+{
 public:
     static constexpr int kMaximum = 20;
     static constexpr int kStep = 2;

@@ -3,7 +3,8 @@
 #include "core/MeterTexts.h"
 
 const char16_t* const kSearchOptionsNotSetText =
-    u"Device search options are not set!. Select 'Meters->Search Options...' from the main menu and make sure "
+    u"Device search options are not set!. Select 'Meters->Search Options...' from the main menu and make "
+    u"sure "
     u"that at least one of 'Include RS232' or USB is selected.";
 const char16_t* const kSearchOptionsNotSetCaption = u"WARNING!";
 

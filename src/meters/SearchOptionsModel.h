@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-class SearchOptionsModel {
+class SearchOptionsModel
+{
 public:
     // Opening: the options as the switchboard has them and the names of the existing ports
     // ("COM3..."); the entry of the port limit is selected ("All ports" when it is not listed).

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "acquisition/AcquisitionEngine.h"
 #include "acquisition/ViewCommands.h"
@@ -28,9 +29,13 @@
 #include "runtime/Messages.h"
 #include "setup/SettingsDialogs.h"
 #include "shell/AboutDialog.h"
+#include "meters/SearchOptionsModel.h"
+#include "meters/SwitchBoard.h"
+#include "shell/HardwareDialogs.h"
 #include "shell/HardwareStatus.h"
 #include "shell/HelpManual.h"
 #include "shell/MeterHardware.h"
+#include "shell/MeterStatusBar.h"
 #include "shell/OutputCommands.h"
 #include "shell/QtUiLoop.h"
 #include "view/QtDialogs.h"
@@ -74,11 +79,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     BuildMenus();
     connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::UpdateMenus);
 
-    hardwareStatus_ = new QLabel(this);
-    hardwareStatus_->setObjectName(QStringLiteral("hardwareStatus"));
-    hardwareStatus_->setMinimumWidth(220);
-    hardwareStatus_->setAlignment(Qt::AlignCenter);
-    hardwareStatus_->setAutoFillBackground(true);
+    hardwareStatus_ = new CMeterSerialStatusBar(this);
+    connect(hardwareStatus_, &CMeterSerialStatusBar::helpClosed, this, [this] {
+        activateWindow();
+        setFocus();
+    });
     simulationNote_ = new QLabel(this);
     statusBar()->addWidget(simulationNote_, 1);
     statusBar()->addPermanentWidget(hardwareStatus_);
@@ -160,14 +165,15 @@ void CMainFrame::BuildMenus()
     findMeters_->setObjectName(QStringLiteral("cmd32771"));
     findMeters_->setShortcut(QKeySequence(Qt::Key_F5));
     findMeters_->setEnabled(false);
-    connect(findMeters_, &QAction::triggered, this, [this] {
-        if (hardware_)
-            hardware_->FindMeters();
-    });
+    connect(findMeters_, &QAction::triggered, this, &CMainFrame::FindMeters);
     addAction(findMeters_);
     searchOptions_ = new QAction(QStringLiteral("Search Options..."), this);
     searchOptions_->setObjectName(QStringLiteral("cmd32770"));
     searchOptions_->setEnabled(false);
+    connect(searchOptions_, &QAction::triggered, this, [this] {
+        if (hardwareDialogs_)
+            hardwareDialogs_->ShowSearchOptions();
+    });
     RebuildMetersMenu();
     metersMenu_->menuAction()->setEnabled(false);
 
@@ -219,6 +225,7 @@ void CMainFrame::BuildReportMenus()
     });
     command(QStringLiteral("&Number Format..."), "cmd32827",
             [](CReportWindow& r) { ViewCommands(r.Engine()).NumberFormat(); });
+    BuildMeterWindowCommand();
     reportMenu_->addSeparator();
     command(QStringLiteral("Delete Selected"), "cmd1076", [](CReportWindow& r) { r.DeleteSelected(); });
     command(QStringLiteral("Delete All"), "cmd1077", [](CReportWindow& r) { r.DeleteAll(); });
@@ -249,6 +256,23 @@ void CMainFrame::BuildReportMenus()
             &QMdiArea::cascadeSubWindows);
     connect(AddCommand(windowMenu_, QStringLiteral("&Tile"), "cmd57651"), &QAction::triggered, mdi_,
             &QMdiArea::tileSubWindows);
+}
+
+void CMainFrame::BuildMeterWindowCommand()
+{
+    // The report's meter shows its own window (only while the report has a meter).
+    QAction* meterWindow = AddCommand(reportMenu_, QStringLiteral("Meter Window"), "cmd32826");
+    connect(meterWindow, &QAction::triggered, this, [this] {
+        CReportWindow* report = ActiveReport();
+        if (!report || !hardware_ || report->Engine().State().meterIndex < 0)
+            return;
+        hardware_->Board().Post(
+            Message(SwitchboardMsg::WM_SB_SHOW_METER_WINDOW, report->Engine().State().meterIndex, 0));
+    });
+    connect(reportMenu_, &QMenu::aboutToShow, this, [this, meterWindow] {
+        CReportWindow* report = ActiveReport();
+        meterWindow->setEnabled(report && report->Engine().State().meterIndex >= 0);
+    });
 }
 
 void CMainFrame::UpdateMenus()
@@ -364,6 +388,31 @@ bool CMainFrame::CloseAllReports()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // A search holds the meters: closing waits for its end if the user wants to.
+    if (hardware_ && hardware_->Searching()) {
+        event->ignore();
+        if (closeTimer_ && closeTimer_->isActive())
+            return;
+        if (ShowMessageBox(this,
+                           u"Please wait while scanning is in progress. Would you like to close the application "
+                           u"when the scanning process ends?",
+                           u"SCANNING IN PROGRESS...", MB_ICONQUESTION, MB_YESNO) != IDYES)
+            return;
+        if (!closeTimer_) {
+            closeTimer_ = new QTimer(this);
+            closeTimer_->setInterval(250);
+            connect(closeTimer_, &QTimer::timeout, this, [this] {
+                if (hardware_ && hardware_->Searching())
+                    return;
+                closeTimer_->stop();
+                close();
+            });
+        }
+        closeTimer_->start();
+        return;
+    }
+    if (closeTimer_)
+        closeTimer_->stop();
     // Report windows go first; each may keep the program running.
     if (!CloseAllReports()) {
         event->ignore();
@@ -435,9 +484,33 @@ void CMainFrame::RefreshRecentMenu()
     recentMenu_->menuAction()->setEnabled(!files.isEmpty());
 }
 
+void CMainFrame::FindMeters()
+{
+    if (!hardware_)
+        return;
+    const SearchOptions options = hardware_->Board().GetSearchOptions();
+    if (!options.searchUsb && !options.searchRs232) {
+        ShowMessageBox(this, kSearchOptionsNotSetText, kSearchOptionsNotSetCaption, MB_ICONEXCLAMATION, MB_OK);
+        return;
+    }
+    hardware_->FindMeters();
+}
+
+bool CMainFrame::AnyRunActive() const
+{
+    for (CReportWindow* report : Reports())
+        if (report->Engine().State().runActive)
+            return true;
+    return false;
+}
+
 void CMainFrame::AttachHardware(MeterHardware* hardware)
 {
     hardware_ = hardware;
+    hardware->AttachMeterWindows(this);
+    hardware->SetRunActive([this] { return AnyRunActive(); });
+    hardwareDialogs_ = new CHardwareDialogs(*hardware, this);
+    searchOptions_->setEnabled(true);
     connect(hardware, &MeterHardware::statusChanged, this, &CMainFrame::ShowHardwareStatus);
     connect(hardware, &MeterHardware::meterLabelsChanged, this, &CMainFrame::SetMeterLabels);
     findMeters_->setEnabled(true);
@@ -470,25 +543,7 @@ void CMainFrame::RebuildMetersMenu()
 
 void CMainFrame::ShowHardwareStatus(const HardwareStatus& status)
 {
-    QColor colour = Qt::white;
-    switch (status.state) {
-    case HardwareStatus::Red:
-        colour = QColor(255, 0, 0);
-        break;
-    case HardwareStatus::Yellow:
-        colour = QColor(255, 255, 0);
-        break;
-    case HardwareStatus::Green:
-        colour = QColor(0, 255, 0);
-        break;
-    default:
-        break;
-    }
-    QPalette palette = hardwareStatus_->palette();
-    palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    hardwareStatus_->setPalette(palette);
-    hardwareStatus_->setText(status.text);
+    hardwareStatus_->Show(status);
     // Searching greys the Meters menu; a finished search gives it back.
     const bool scanning = status.state == HardwareStatus::Scanning;
     if (hardware_) {
@@ -499,7 +554,7 @@ void CMainFrame::ShowHardwareStatus(const HardwareStatus& status)
 
 QString CMainFrame::HardwareStatusText() const
 {
-    return hardwareStatus_->text();
+    return hardwareStatus_->Text();
 }
 
 void CMainFrame::SetStatusNote(const QString& text)

@@ -13,6 +13,10 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class CCorvaneDoc;
+class QTimer;
+class CHardwareDialogs;
+class CMeterSerialStatusBar;
+class CReportWindow;
 class MeterHardware;
 struct HardwareStatus;
 
@@ -50,6 +54,12 @@ public:
     QString HardwareStatusText() const;
     // A note at the left of the status bar (for instance where the simulated meters are).
     void SetStatusNote(const QString& text);
+    CMeterSerialStatusBar* HardwareStatusBar() const { return hardwareStatus_; }
+    CHardwareDialogs* HardwareDialogs() const { return hardwareDialogs_; }
+    // "Find Meters": warns when neither USB nor RS232 is to be searched.
+    void FindMeters();
+    // True while any report runs its protocol.
+    bool AnyRunActive() const;
 
 signals:
     void newReportRequested();
@@ -62,6 +72,7 @@ protected:
 private:
     void BuildMenus();
     void BuildReportMenus();
+    void BuildMeterWindowCommand();
     void UpdateMenus();
     void RefreshRecentMenu();
     void OnOpen();
@@ -82,7 +93,9 @@ private:
     QAction* recentSeparator_ = nullptr;
     QAction* findMeters_ = nullptr;
     QAction* searchOptions_ = nullptr;
-    QLabel* hardwareStatus_ = nullptr;
+    CMeterSerialStatusBar* hardwareStatus_ = nullptr;
+    CHardwareDialogs* hardwareDialogs_ = nullptr;
+    QTimer* closeTimer_ = nullptr; // closes the window once the search it waited for ended
     QLabel* simulationNote_ = nullptr;
     QStringList meterLabels_;
     MeterHardware* hardware_ = nullptr;

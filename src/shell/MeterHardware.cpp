@@ -7,9 +7,14 @@
 #include "meters/SwitchBoard.h"
 #include "runtime/Messages.h"
 #include "runtime/WindowRegistry.h"
+#include "meterwin/MeterWindows.h"
+#include "shell/HardwareSettings.h"
 #include "shell/QtUiLoop.h"
 #include "sim/PryneSimulation.h"
 #include "sim/SimulatedMeters.h"
+#include "view/Trace.h"
+
+#include <QJsonArray>
 
 MeterHardware::MeterHardware(const Options& options, QObject* parent)
     : QObject(parent), options_(options), loop_(std::make_unique<QtUiLoop>()),
@@ -20,6 +25,7 @@ MeterHardware::MeterHardware(const Options& options, QObject* parent)
 
 MeterHardware::~MeterHardware()
 {
+    SavePortSettings(board_->SavedPortSettings());
     host_->Stop();
     board_->ExitInstance();
     host_.reset();
@@ -69,7 +75,16 @@ bool MeterHardware::Start(QString* error)
             OnList(state, list.get());
     };
     observer.meterList = [this](int64_t state, const MeterInfoSnapshot& list) { OnList(state, list.get()); };
+    observer.portTest = [this](PortTestEvent event, const std::u16string& title) {
+        // The test clears the switchboard's meters.
+        if (event == PortTestEvent::Started)
+            emit meterLabelsChanged({});
+        emit portTest(event, title);
+    };
+    if (meterWindows_)
+        meterWindows_->Observe(observer);
     host_->SetObserver(std::move(observer));
+    LoadHardwareSettings(*board_);
     if (!host_->Start()) {
         if (error)
             *error = QStringLiteral("The meter switchboard could not be started.");
@@ -92,6 +107,31 @@ bool MeterHardware::Searching() const
     return host_->Searching();
 }
 
+void MeterHardware::AttachMeterWindows(QWidget* frame)
+{
+    if (!meterWindows_)
+        meterWindows_ = new CMeterWindows(*host_, frame);
+}
+
+void MeterHardware::SetRunActive(std::function<bool()> runActive)
+{
+    host_->SetRunActive(std::move(runActive));
+}
+
+std::vector<std::u16string> MeterHardware::ExistingPorts() const
+{
+    std::vector<bool> found(CSwitchBoard::kMaxPort + 1, false);
+    if (const MeterInfoSnapshot list = host_->MeterList())
+        for (const structMeterInfo& meter : *list)
+            if (meter.link == 0 && meter.port >= 1 && meter.port <= CSwitchBoard::kMaxPort)
+                found[static_cast<size_t>(meter.port)] = true;
+    std::vector<std::u16string> names;
+    for (int64_t port = 1; port <= CSwitchBoard::kMaxPort; ++port)
+        if (found[static_cast<size_t>(port)] || CSwitchBoard::PortExists(port))
+            names.push_back(PortScanText(static_cast<unsigned>(port)));
+    return names;
+}
+
 void MeterHardware::ShowMeter(int index)
 {
     board_->Post(Message(SwitchboardMsg::WM_SB_METER_MENU, index, 0));
@@ -106,6 +146,7 @@ void MeterHardware::OnList(int64_t boardState, const MeterInfoList* list)
     QStringList labels;
     for (const structMeterInfo& meter : meters)
         labels << QString::fromStdU16String(MeterLabel(meter));
+    trace::Event(QStringLiteral("meterList"), QJsonObject{{"labels", QJsonArray::fromStringList(labels)}});
     emit meterLabelsChanged(labels);
     emit statusChanged(StatusOfMeterList(meters));
 }

@@ -4,14 +4,18 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "meters/MeterHost.h"
 #include "shell/HardwareStatus.h"
 #include "sim/PryneSimulation.h"
 
+class CMeterWindows;
 class CSwitchBoard;
-class MeterHost;
+class QWidget;
 class QtUiLoop;
 class SimulatedMeters;
 class WindowRegistry;
@@ -46,10 +50,20 @@ public:
     QtUiLoop& Loop() { return *loop_; }
     WindowRegistry& Windows() { return *windows_; }
     CSwitchBoard& Board() { return *board_; }
+    MeterHost& Host() { return *host_; }
+    // Gives the identified meters their windows, as children of `frame` (before Start).
+    void AttachMeterWindows(QWidget* frame);
+    CMeterWindows* MeterWindows() const { return meterWindows_; }
+    // Whether any report measures (the connection test and configuration writes wait for it).
+    void SetRunActive(std::function<bool()> runActive);
+    // The existing COM ports as the search options list them ("COM3..."): the ports of the
+    // meters found and those that open.
+    std::vector<std::u16string> ExistingPorts() const;
 
 signals:
     void statusChanged(const HardwareStatus& status);
     void meterLabelsChanged(const QStringList& labels);
+    void portTest(PortTestEvent event, const std::u16string& title);
 
 private:
     void OnList(int64_t boardState, const MeterInfoList* list);
@@ -60,5 +74,6 @@ private:
     std::unique_ptr<CSwitchBoard> board_;
     std::unique_ptr<MeterHost> host_;
     std::unique_ptr<SimulatedMeters> simulated_;
+    CMeterWindows* meterWindows_ = nullptr; // owned by the main window
     QString simulationText_;
 };

@@ -1,10 +1,13 @@
 #include "view/Trace.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QTabBar>
+#include <QWidget>
 
 namespace
 {
@@ -46,20 +49,55 @@ bool Enabled()
     return !Dir().isEmpty();
 }
 
-void Dialog(const QString& caption, const QString& text, const QString& icon, const QStringList& buttons,
-            const QString& answer, const QString& kind, const QJsonObject& extra)
+static void AppendLine(const QString& fileName, const QJsonObject& line)
 {
     if (!Enabled())
         return;
     QDir().mkpath(Dir());
+    QFile file(QDir(Dir()).filePath(fileName));
+    if (file.open(QIODevice::Append | QIODevice::WriteOnly))
+        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+}
+
+void Dialog(const QString& caption, const QString& text, const QString& icon, const QStringList& buttons,
+            const QString& answer, const QString& kind, const QJsonObject& extra)
+{
     QJsonObject line{{"caption", caption}, {"text", text},
                      {"icon", icon},       {"buttons", QJsonArray::fromStringList(buttons)},
                      {"answer", answer},   {"kind", kind}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         line.insert(it.key(), it.value());
-    QFile file(QDir(Dir()).filePath(QStringLiteral("dialogs.jsonl")));
-    if (file.open(QIODevice::Append | QIODevice::WriteOnly))
-        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    AppendLine(QStringLiteral("dialogs.jsonl"), line);
+}
+
+void Event(const QString& kind, QJsonObject fields)
+{
+    fields.insert(QStringLiteral("event"), kind);
+    fields.insert(QStringLiteral("ms"), QDateTime::currentMSecsSinceEpoch());
+    AppendLine(QStringLiteral("events.jsonl"), fields);
+}
+
+QJsonObject ControlRects(const QWidget* root)
+{
+    QJsonObject controls;
+    if (!Enabled())
+        return controls;
+    const auto rect = [](const QWidget* widget, QRect local) {
+        const QPoint origin = widget->mapToGlobal(local.topLeft());
+        return QJsonArray{origin.x(), origin.y(), local.width(), local.height()};
+    };
+    for (const QWidget* widget : root->findChildren<QWidget*>())
+        if (widget->isVisible() && widget->objectName().startsWith(QLatin1String("ctl")))
+            controls.insert(widget->objectName(), rect(widget, widget->rect()));
+    for (const QTabBar* bar : root->findChildren<QTabBar*>())
+        for (int i = 0; bar->isVisible() && i < bar->count(); ++i)
+            controls.insert(QStringLiteral("tab:") + bar->tabText(i), rect(bar, bar->tabRect(i)));
+    return controls;
+}
+
+void Beep(int frequencyHz, int durationMs)
+{
+    AppendLine(QStringLiteral("beeps.jsonl"), QJsonObject{{"frequency", frequencyHz}, {"duration", durationMs}});
 }
 
 void Layout(const QString& title, const QJsonObject& layout)

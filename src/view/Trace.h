@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace trace
 {
 
@@ -19,5 +21,12 @@ void Dialog(const QString& caption, const QString& text, const QString& icon, co
 void Layout(const QString& title, const QJsonObject& layout);
 // Replaces print-<title>.json: the pages of the last print job or PDF of that report.
 void Print(const QString& title, const QJsonObject& job);
+// One line of events.jsonl (scan states, status bar, meter windows); `kind` becomes "event".
+void Event(const QString& kind, QJsonObject fields);
+// Screen rectangles [x, y, width, height] of the visible named controls ("ctl...") and tabs
+// ("tab:<text>") of a window, so a flow can press them.
+QJsonObject ControlRects(const QWidget* root);
+// One line of beeps.jsonl.
+void Beep(int frequencyHz, int durationMs);
 
 } // namespace trace

@@ -79,7 +79,8 @@ TEST_F(HostFlows, ConnectionTestSucceedsAndClosingTheDialogSearchesAgain)
     ASSERT_FALSE(rig.portTests.empty());
     EXPECT_EQ(rig.portTests.front().first, PortTestEvent::Started);
     ASSERT_TRUE(WaitEvent(PortTestEvent::Succeeded));
-    EXPECT_EQ(Narrow(*TitleOf(PortTestEvent::Succeeded)), "Ozzel Meter Via RS232 - COM:" + std::to_string(port));
+    EXPECT_EQ(Narrow(*TitleOf(PortTestEvent::Succeeded)),
+              "Ozzel Meter Via RS232 - COM:" + std::to_string(port));
     EXPECT_FALSE(rig.host.PortTestRunning());
     EXPECT_EQ(TitleOf(PortTestEvent::TimedOut), nullptr);
     EXPECT_TRUE(rig.board.Snapshot().meters.empty()) << "the test cleared the meters";

@@ -33,13 +33,13 @@ TEST(PortSettingsModel, ChoiceTablesGiveTheMasksTheSerialPortApplies)
         uint32_t mask;
     };
     const std::vector<Row> rows = {
-        {PortSettingsModel::Baud, u"1200", 0x40},       {PortSettingsModel::Baud, u"2400", 0x100},
-        {PortSettingsModel::Baud, u"4800", 0x200},      {PortSettingsModel::Baud, u"9600", 0x800},
-        {PortSettingsModel::Baud, u"19200", 0x2000},    {PortSettingsModel::Baud, u"38400", 0x4000},
-        {PortSettingsModel::Baud, u"57600", 0x8000},    {PortSettingsModel::Baud, u"115200", 0x20000},
-        {PortSettingsModel::DataBits, u"7", 0x4},       {PortSettingsModel::DataBits, u"8", 0x8},
-        {PortSettingsModel::Parity, u"Even", 0x400},    {PortSettingsModel::Parity, u"Odd", 0x200},
-        {PortSettingsModel::Parity, u"None", 0x100},    {PortSettingsModel::StopBits, u"1", 0x1},
+        {PortSettingsModel::Baud, u"1200", 0x40},    {PortSettingsModel::Baud, u"2400", 0x100},
+        {PortSettingsModel::Baud, u"4800", 0x200},   {PortSettingsModel::Baud, u"9600", 0x800},
+        {PortSettingsModel::Baud, u"19200", 0x2000}, {PortSettingsModel::Baud, u"38400", 0x4000},
+        {PortSettingsModel::Baud, u"57600", 0x8000}, {PortSettingsModel::Baud, u"115200", 0x20000},
+        {PortSettingsModel::DataBits, u"7", 0x4},    {PortSettingsModel::DataBits, u"8", 0x8},
+        {PortSettingsModel::Parity, u"Even", 0x400}, {PortSettingsModel::Parity, u"Odd", 0x200},
+        {PortSettingsModel::Parity, u"None", 0x100}, {PortSettingsModel::StopBits, u"1", 0x1},
         {PortSettingsModel::StopBits, u"2", 0x4},
     };
     for (const Row& row : rows) {
@@ -188,12 +188,14 @@ TEST(PortTestMessages, TextsByCode)
 {
     EXPECT_EQ(PortTestMessageText(PortTestMessage::Connecting), u"Trying to connect to the device...");
     EXPECT_EQ(PortTestMessageText(PortTestMessage::Succeeded), u"Connection to the device was successful.");
-    EXPECT_EQ(PortTestMessageText(PortTestMessage::Failed),
-              u"Connection to the device failed! \r\nPlease check the hardware and its settings before trying "
-              u"again.");
+    EXPECT_EQ(
+        PortTestMessageText(PortTestMessage::Failed),
+        u"Connection to the device failed! \r\nPlease check the hardware and its settings before trying "
+        u"again.");
     EXPECT_EQ(PortTestMessageText(PortTestMessage::InternalError),
               u"There was an internal error, while trying to communicate with the device.");
-    EXPECT_EQ(PortTestMessageText(PortTestMessage::Prepare).substr(0, 34), u"Before attampting to test the conn");
+    EXPECT_EQ(PortTestMessageText(PortTestMessage::Prepare).substr(0, 34),
+              u"Before attampting to test the conn");
 }
 
 } // namespace

@@ -26,7 +26,8 @@ struct SwitchReminder {
     std::u16string caption;
 };
 
-class OzzelMeterModel {
+class OzzelMeterModel
+{
 public:
     static constexpr int64_t kShortPeriodMs = 1500;
     static constexpr int64_t kLongPeriodMs = 14500;

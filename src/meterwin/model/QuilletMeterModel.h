@@ -17,7 +17,8 @@ struct PeriodChoice {
     int64_t durationMs;
 };
 
-class QuilletMeterModel {
+class QuilletMeterModel
+{
 public:
     // A raw reading of this factor is one SI unit; cgs is SI divided by 4 pi.
     static constexpr double kSiScale = 1.5121357037E-4;
@@ -88,7 +89,8 @@ bool IsUnconfiguredSerial(const std::u16string& serialNumber);
 
 // The RS232 setting page: which radio is ticked ('A', 'B', 'C', 0 none) and whether the page is
 // enabled.
-class UartSettingModel {
+class UartSettingModel
+{
 public:
     // "Update" / "Refresh": the page goes disabled; the setting character to send ("0" when no
     // radio is ticked).

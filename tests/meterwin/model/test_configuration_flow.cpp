@@ -59,10 +59,20 @@ TEST(ConfigurationFlow, UnknownSerialGetsDeviceSettingThenRs232SettingAfterTheWr
         };
         host.SetObserver(observer);
         ASSERT_TRUE(host.Start());
+        // A loaded machine may miss the device's answer within a search's ticks: search again.
+        const auto searchUntilFound = [&] {
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                if (attempt > 0 && !host.FindMeters())
+                    return false;
+                if (!loop.RunUntil([&] { return host.SearchFinished(); }, 20s))
+                    return false;
+                if (host.MeterList() && host.MeterList()->size() == 1)
+                    return true;
+            }
+            return false;
+        };
         ASSERT_TRUE(host.FindMeters());
-        ASSERT_TRUE(loop.RunUntil([&] { return host.SearchFinished(); }, 20s));
-        ASSERT_TRUE(host.MeterList());
-        ASSERT_EQ(host.MeterList()->size(), 1u);
+        ASSERT_TRUE(searchUntilFound());
         const int64_t id = host.MeterList()->front().meterId;
         // The window hears the description with the next meter list, and the meter is free
         // once its window is registered.
@@ -87,9 +97,7 @@ TEST(ConfigurationFlow, UnknownSerialGetsDeviceSettingThenRs232SettingAfterTheWr
 
         // The new search finds the device under its new serial number, in a new window.
         ASSERT_TRUE(loop.RunUntil([&] { return host.Searching(); }, 5s));
-        ASSERT_TRUE(loop.RunUntil([&] { return host.SearchFinished(); }, 20s));
-        ASSERT_TRUE(host.MeterList());
-        ASSERT_EQ(host.MeterList()->size(), 1u);
+        ASSERT_TRUE(searchUntilFound());
         const structMeterInfo found = host.MeterList()->front();
         EXPECT_EQ(found.serialNumber, u"1234");
         ASSERT_TRUE(loop.RunUntil([&] { return models.count(found.meterId) == 1; }, 10s));

@@ -1,8 +1,8 @@
 // The meter windows' display rules: readings, zero offset, SI and cgs scaling, status lines,
 // busy refusals and which third tab a multi-frequency meter gets.
+#include "core/MeterTexts.h"
 #include "meterwin/model/OzzelMeterModel.h"
 #include "meterwin/model/QuilletMeterModel.h"
-#include "core/MeterTexts.h"
 
 #include <gtest/gtest.h>
 
