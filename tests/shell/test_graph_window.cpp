@@ -262,8 +262,8 @@ TEST_F(GraphWindow, ShortRightDragOpensTheMenuAndCopyGraphWorksOnce)
         Mouse(w, QEvent::MouseButtonRelease, at + QPoint(5, 5), Qt::RightButton);
         return items;
     };
-    // Nothing pointed: no details.
-    EXPECT_EQ(copyFromMenu(), (QStringList{"&More Info... (off)", "&Graph Settings... (off)",
+    // Nothing pointed: no details. The graph settings are there (the main window installs them).
+    EXPECT_EQ(copyFromMenu(), (QStringList{"&More Info... (off)", "&Graph Settings...",
                                            "&Full Statistics...", "&Copy Graph"}));
     EXPECT_DOUBLE_EQ(w->Graph().zoom.zoomX.ToDouble(), 1.0); // 5 px is a click, not a zoom
     const QImage copied = clipboard->image();
