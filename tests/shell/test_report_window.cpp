@@ -29,6 +29,8 @@
 #include "shell/MeterHardware.h"
 #include "view/ReportWindow.h"
 
+#include "ReportFixture.h"
+
 namespace
 {
 
@@ -56,37 +58,7 @@ QString MakeReport(const QString& path, int count)
     return path;
 }
 
-struct Fixture : ::testing::Test {
-    QTemporaryDir dir;
-    QTemporaryDir settings;
-    std::unique_ptr<MeterHardware> hardware;
-    std::unique_ptr<CMainFrame> frame;
-
-    void SetUp() override
-    {
-        App();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-        qputenv("CORVANE_TRACE_DIR", dir.filePath("trace").toUtf8());
-        MeterHardware::Options options;
-        options.portDir = dir.filePath("ports").toStdString();
-        options.searchUsb = false;
-        hardware = std::make_unique<MeterHardware>(options);
-        frame = std::make_unique<CMainFrame>();
-        frame->resize(1400, 1000);
-        frame->show();
-        frame->AttachHardware(hardware.get());
-    }
-    void TearDown() override
-    {
-        // Nobody is there to answer the close question.
-        for (CReportWindow* report : frame->Reports())
-            report->Doc().SetModified(false);
-        frame->CloseAllReports();
-        frame.reset();
-        hardware.reset();
-        qunsetenv("CORVANE_TRACE_DIR");
-    }
-
+struct Fixture : report_fixture::WindowFixture {
     QJsonObject LayoutTrace(const QString& title)
     {
         QFile file(dir.filePath("trace/layout-" + title + ".json"));
