@@ -105,6 +105,9 @@ int32_t CRs232Connection::CloseLocked()
 
 bool CRs232Connection::ExchangeInFlight() const
 {
+    // A worker that has ended runs nothing more: a job posted to it never touches the port.
+    if (!worker_.HasThread() || worker_.state() == WorkerThread::kEnded)
+        return false;
     // Between Submit and the worker picking the job up the worker still reports idle.
     return exchangePending_.load(std::memory_order_acquire) || !IsIdle();
 }
