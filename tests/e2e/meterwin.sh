@@ -36,14 +36,19 @@ wait_for() {
 }
 
 # The last event of a kind for which a Python condition over `e` holds, evaluated by another
-# expression (prints nothing and fails when there is none).
+# expression (prints nothing and fails when there is none). With since=N set, the first N
+# events of that kind do not count.
 query() { # query KIND CONDITION EXPRESSION
-  python3 - "$events" "$1" "$2" "$3" <<'PY'
+  python3 - "$events" "$1" "$2" "$3" "${since:-0}" <<'PY'
 import json, sys
 found = None
+index = 0
 for line in open(sys.argv[1]):
     e = json.loads(line)
-    if e.get("event") == sys.argv[2] and eval(sys.argv[3]):
+    if e.get("event") != sys.argv[2]:
+        continue
+    index += 1
+    if index > int(sys.argv[5]) and eval(sys.argv[3]):
         found = e
 if found is None:
     sys.exit(1)
@@ -110,9 +115,13 @@ rs232="e['kind']=='RS232' and e['visible']"
 press meterWindow "$rs232" ctl1123
 wait_for seen meterWindow "$rs232 and e['status']==' Measuring... Please wait...'"
 wait_for seen meterWindow "$rs232 and e['status']==' Standby' and e['display']!=''"
+# The zeroing left " 0.0000 SI" in Standby: only what follows the Measure press counts.
+before_measure="$(count meterWindow)"
 press meterWindow "$rs232" ctl1019
-wait_for query meterWindow "$rs232 and e['display'].endswith(' SI') and e['status']==' Standby'" True
-reading="$(query meterWindow "$rs232 and e['display'].endswith(' SI')" "e['display']")"
+since="$before_measure" wait_for seen meterWindow "$rs232 and e['status']==' Measuring... Please wait...'"
+since="$before_measure" wait_for query meterWindow \
+  "$rs232 and e['display'].endswith(' SI') and e['status']==' Standby'" True
+reading="$(since="$before_measure" query meterWindow "$rs232 and e['display'].endswith(' SI')" "e['display']")"
 python3 -c "import sys; v=float(sys.argv[1].split()[0]); sys.exit(0 if v != 0 else 1)" "$reading" ||
   fail "no reading in the RS232 window: '$reading'"
 
