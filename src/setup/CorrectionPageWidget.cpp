@@ -14,20 +14,11 @@
 #include "meters/MeasureRequest.h"
 #include "setup/QtText.h"
 #include "setup/SetupPages.h"
+#include "setup/model/UserNumbers.h"
 #include "setup/model/WizardModel.h"
 
-namespace
-{
-
-QString Number(double value)
-{
-    return QString::number(value, 'g', 10);
-}
-
-} // namespace
-
 CorrectionPageWidget::CorrectionPageWidget(WizardModel& model, Dialogs& dialogs, QWidget* parent)
-    : SetupPage(parent), model_(model), dialogs_(dialogs)
+    : SetupPage(parent), model_(model), dialogs_(dialogs), decimalMark_(UserDecimalMark())
 {
     setObjectName(QStringLiteral("dlg133"));
     auto* grid = new QGridLayout(this);
@@ -128,21 +119,21 @@ void CorrectionPageWidget::ShowControls()
     fd_->setChecked(page.fd);
     fd_->setEnabled(page.fdEnabled);
     referenceLabel_->setText(Q(page.ReferenceLabel()));
-    reference_->setText(Number(page.reference));
+    reference_->setText(Q(UserNumberText(page.reference, decimalMark_)));
     reference_->setEnabled(page.kind != 0);
     reference_->setReadOnly(!page.referenceEditable);
     same_->setText(Q(page.SameValueLabel()));
     same_->setChecked(page.sameValue);
     same_->setEnabled(page.sameValueEnabled);
     constantLabel_->setText(Q(page.ConstantLabel()));
-    constant_->setText(Number(page.constant));
+    constant_->setText(Q(UserNumberText(page.constant, decimalMark_)));
     constant_->setEnabled(page.constantEnabled);
     container_->setChecked(page.containerOn);
     container_->setEnabled(page.containerBoxEnabled);
     containerLabel_->setEnabled(page.containerOn && page.containerBoxEnabled);
     containerValue_->setEnabled(page.containerOn && page.containerBoxEnabled);
     if (!sequence_ || sequence_->CurrentStep() == ContainerMeasurement::Step::Idle) {
-        containerValue_->setText(Number(page.container));
+        containerValue_->setText(Q(UserNumberText(page.container, decimalMark_)));
         measure_->setEnabled(page.MeasureEnabled(model_.MeterChosen()));
     }
     loading_ = false;
@@ -151,11 +142,11 @@ void CorrectionPageWidget::ShowControls()
 void CorrectionPageWidget::Store()
 {
     CorrectionPage& page = model_.correction;
-    page.reference = reference_->text().trimmed().toDouble();
-    page.constant = constant_->text().trimmed().toDouble();
+    page.reference = UserNumberOrZero(U(reference_->text()), decimalMark_);
+    page.constant = UserNumberOrZero(U(constant_->text()), decimalMark_);
     // A measured value stays exact while its text is left as it was written.
     if (containerValue_->text() != measuredText_)
-        page.container = containerValue_->text().trimmed().toDouble();
+        page.container = UserNumberOrZero(U(containerValue_->text()), decimalMark_);
 }
 
 bool CorrectionPageWidget::MeasurementRunning() const

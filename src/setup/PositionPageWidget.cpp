@@ -11,27 +11,12 @@
 #include "runtime/Dialogs.h"
 #include "setup/QtText.h"
 #include "setup/SetupPages.h"
-
-namespace
-{
-
-QString Number(double value)
-{
-    return value == 0 ? QStringLiteral("0") : QString::number(value, 'g', 12);
-}
-
-// Empty boxes read as 0.
-double Read(const QLineEdit* edit)
-{
-    return edit->text().trimmed().toDouble();
-}
-
-} // namespace
+#include "setup/model/UserNumbers.h"
 
 PositionPageWidget::PositionPageWidget(PositionValues& values, Dialogs& dialogs, int64_t family,
                                        double* currentX, double* currentY, QWidget* parent)
     : SetupPage(parent), values_(values), dialogs_(dialogs), family_(family), currentX_(currentX),
-      currentY_(currentY)
+      currentY_(currentY), decimalMark_(UserDecimalMark())
 {
     setObjectName(currentX ? QStringLiteral("dlg215") : QStringLiteral("dlg134"));
     auto* layout = new QVBoxLayout(this);
@@ -120,6 +105,17 @@ PositionPageWidget::PositionPageWidget(PositionValues& values, Dialogs& dialogs,
     });
 }
 
+QString PositionPageWidget::Number(double value) const
+{
+    return Q(UserNumberText(value, decimalMark_));
+}
+
+// Empty boxes read as 0.
+double PositionPageWidget::Read(const QLineEdit* edit) const
+{
+    return UserNumberOrZero(U(edit->text()), decimalMark_);
+}
+
 void PositionPageWidget::Load()
 {
     loading_ = true;
@@ -162,8 +158,8 @@ void PositionPageWidget::Enable()
 
 void PositionPageWidget::OnEdited(QLineEdit* edit)
 {
-    // A number still being typed ("1.") is left alone.
-    if (edit->text().endsWith(QLatin1Char('.')))
+    // A number still being typed ("1." or "1,") is left alone.
+    if (EndsWithDecimalMark(U(edit->text()), decimalMark_))
         return;
     if (edit == numberX_ || edit == numberY_) {
         int32_t number = 0;

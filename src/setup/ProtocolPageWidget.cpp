@@ -11,6 +11,7 @@
 #include "runtime/Dialogs.h"
 #include "setup/QtText.h"
 #include "setup/SetupPages.h"
+#include "setup/model/UserNumbers.h"
 
 ProtocolPageWidget::ProtocolPageWidget(ProtocolEditor& editor, Dialogs& dialogs, QWidget* parent)
     : SetupPage(parent), editor_(editor), dialogs_(dialogs)
@@ -123,7 +124,8 @@ void ProtocolPageWidget::OnPeriod(int index)
     if (index < 0)
         return;
     if (static_cast<size_t>(index) >= periods_.size()) {
-        // A typed period already in the list.
+        // The typed period, chosen again.
+        period_ = periodBox_->itemData(index).toFloat();
         return;
     }
     if (!periods_[static_cast<size_t>(index)].manual) {
@@ -135,11 +137,11 @@ void ProtocolPageWidget::OnPeriod(int index)
     question.question = kManualPeriodQuestion;
     if (dialogs_.AskText(question) != kPromptNext)
         return;
-    period_ = ManualPeriodMs(question.answer);
+    period_ = ManualPeriodMs(question.answer, UserDecimalMark());
     // The answer becomes the list's eleventh line (a later one replaces it).
     while (periodBox_->count() > static_cast<int>(periods_.size()))
         periodBox_->removeItem(periodBox_->count() - 1);
-    periodBox_->addItem(Q(question.answer));
+    periodBox_->addItem(Q(question.answer), period_);
     periodBox_->setCurrentIndex(periodBox_->count() - 1);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/MeterInfo.h"
@@ -119,6 +120,7 @@ private:
     Dialogs& dialogs_;
     std::unique_ptr<ContainerMeasurement> sequence_;
     QString measuredText_;
+    std::u16string decimalMark_; // of the number boxes
     int timer_ = 0;
     bool loading_ = false;
     QComboBox* kinds_ = nullptr;
@@ -222,11 +224,15 @@ public:
 private:
     void Enable();
     void OnEdited(QLineEdit* edit);
+    // The boxes' texts in the user's notation.
+    QString Number(double value) const;
+    double Read(const QLineEdit* edit) const;
     PositionValues& values_;
     Dialogs& dialogs_;
     int64_t family_;
     double* currentX_;
     double* currentY_;
+    std::u16string decimalMark_;
     bool loading_ = false;
     QCheckBox* autoDepth_ = nullptr;
     QCheckBox* interruption_ = nullptr;

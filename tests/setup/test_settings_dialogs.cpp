@@ -16,6 +16,10 @@
 #include "setup/SettingsDialogs.h"
 #include "setup/model/PositionPage.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 TEST(SettingsDialogs, NumberFormatKeepsTheQuantityAndWritesBackOnOk)
 {
     App();
@@ -82,4 +86,69 @@ TEST(SettingsDialogs, PositionChecksKeepTheDialogOpenAndResetMovesToTheStart)
     EXPECT_EQ(request.gridColumns, 6);
     EXPECT_EQ(request.currentX, 2);
     EXPECT_EQ(request.currentY, 1);
+}
+
+namespace
+{
+
+// The user's locale for one test (the pages read it when they are built).
+class UserLocale
+{
+public:
+    explicit UserLocale(const char* name)
+    {
+        if (const char* was = std::getenv("LC_ALL"))
+            previous_ = was;
+        setenv("LC_ALL", name, 1);
+    }
+    ~UserLocale()
+    {
+        if (previous_)
+            setenv("LC_ALL", previous_->c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+} // namespace
+
+TEST(SettingsDialogs, PositionsAreTypedAndShownWithAGermanDecimalComma)
+{
+    App();
+    UserLocale german("de_DE.UTF-8");
+    ScriptedDialogs messages;
+    PositionSettingsRequest request;
+    request.reportFamily = 4;
+    request.autoGrid = true;
+    request.autoDepth = true;
+    request.depthIncrement = 0.25;
+    request.gridIncrementX = request.gridIncrementY = 1;
+    request.gridColumns = 4;
+    request.gridRows = 3;
+    QString shownIncrement;
+    QString size;
+    OnNextModal<QDialog>([&](QDialog* dialog) {
+        shownIncrement = dialog->findChild<QLineEdit*>(QStringLiteral("depthIncrement"))->text();
+        auto type = [dialog](const char* name, const QString& text) {
+            auto* box = dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
+            box->setText(text);
+            emit box->textEdited(text);
+        };
+        type("depthStart", QStringLiteral("12,5"));
+        type("incrementX", QStringLiteral("0,5"));
+        size = dialog->findChild<QLineEdit*>(QStringLiteral("sizeX"))->text();
+        dialog->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        if (dialog->isVisible()) // a refused value: end the test instead of waiting
+            dialog->reject();
+    });
+    ASSERT_TRUE(EditPositionSettingsDialog(nullptr, messages, request));
+    EXPECT_EQ(shownIncrement, QStringLiteral("0,25"));
+    EXPECT_EQ(size, QStringLiteral("1,5"));
+    EXPECT_EQ(request.depthStart, 12.5);
+    EXPECT_EQ(request.depthIncrement, 0.25);
+    EXPECT_EQ(request.gridIncrementX, 0.5);
+    EXPECT_EQ(messages.Count(), 0u);
 }

@@ -6,6 +6,7 @@
 
 #include "core/DateTimeText.h"
 #include "core/Vocabulary.h"
+#include "setup/model/UserNumbers.h"
 
 namespace
 {
@@ -66,7 +67,7 @@ std::vector<PeriodChoice> PeriodChoices(bool meterChosen, int64_t deviceFamily, 
     };
 }
 
-float ManualPeriodMs(const std::u16string& answer)
+float ManualPeriodMs(const std::u16string& answer, std::u16string_view decimalMark)
 {
     std::u16string lower = answer;
     for (char16_t& c : lower)
@@ -80,7 +81,7 @@ float ManualPeriodMs(const std::u16string& answer)
         const size_t at = lower.find(unit.letter);
         if (at == std::u16string::npos)
             continue;
-        const std::string number = Narrow(lower.substr(0, at));
+        const std::string number = Narrow(WithDecimalPoint(lower.substr(0, at), decimalMark));
         const float value = std::strtof(number.c_str(), nullptr);
         return value * unit.factor;
     }

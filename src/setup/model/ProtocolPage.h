@@ -3,6 +3,7 @@
 // and periods they offer, the "Manual Entry" period, list lines, and the list being edited.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/Protocol.h"
@@ -30,8 +31,9 @@ inline constexpr float kFirstPeriodMs = 1000.0f; // "1   sec", chosen when the p
 inline constexpr char16_t kManualPeriodQuestion[] =
     u"Please enter a time period, followed by 's', 'm' or 'h' ";
 
-// A typed period: "2.5 m" is 150000 ms, "90 s" 90000 ms; a text without s, m or h is 0.
-float ManualPeriodMs(const std::u16string& answer);
+// A typed period: "2.5 m" is 150000 ms, "90 s" 90000 ms; a text without s, m or h is 0. The
+// number may carry the user's decimal mark ("2,5 m") as well as ".".
+float ManualPeriodMs(const std::u16string& answer, std::u16string_view decimalMark = u".");
 
 // A line of the list: "3 x Sample measurement   1. sec".
 std::u16string ProtocolLine(const structCommand& entry);

@@ -14,6 +14,9 @@
 #include "setup/model/ProtocolPage.h"
 #include "setup/model/ReportTypes.h"
 #include "setup/model/TablePage.h"
+#include "setup/model/UserNumbers.h"
+
+#include <cmath>
 
 TEST(PositionRules, GridNumbersMustLieBetweenOneAndFiveHundred)
 {
@@ -118,12 +121,62 @@ TEST(ProtocolRules, ManualPeriods)
 {
     struct Case {
         const char16_t* answer;
+        const char16_t* mark;
         float ms;
     };
-    const Case cases[] = {{u"2.5 m", 150000.0f}, {u"90 s", 90000.0f},  {u"10", 0.0f},
-                          {u"1 H", 3600000.0f},  {u" 3 sec", 3000.0f}, {u"", 0.0f}};
+    const Case cases[] = {
+        {u"2.5 m", u".", 150000.0f}, {u"90 s", u".", 90000.0f},    {u"10", u".", 0.0f},
+        {u"1 H", u".", 3600000.0f},  {u" 3 sec", u".", 3000.0f},   {u"", u".", 0.0f},
+        {u"2,5 m", u",", 150000.0f}, {u"0,5 h", u",", 1800000.0f}, {u"2.5 m", u",", 150000.0f},
+    };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(ManualPeriodMs(c.answer), c.ms);
+        EXPECT_FLOAT_EQ(ManualPeriodMs(c.answer, c.mark), c.ms)
+            << testing::PrintToString(std::u16string(c.answer));
+}
+
+TEST(UserNumbers, ReadWithTheUsersDecimalMarkOrAPoint)
+{
+    struct Case {
+        const char16_t* text;
+        const char16_t* mark;
+        bool read;
+        double value;
+    };
+    const Case cases[] = {
+        {u"12.5", u".", true, 12.5}, {u"12,5", u",", true, 12.5},  {u" -0,25 ", u",", true, -0.25},
+        {u"12.5", u",", true, 12.5}, {u"1.250", u",", true, 1.25}, {u"1,5e-5", u",", true, 1.5e-5},
+        {u"+3", u".", true, 3.0},    {u"12,5", u".", false, 0.0},  {u"1.234,5", u",", false, 0.0},
+        {u"", u",", false, 0.0},     {u"abc", u".", false, 0.0},   {u"1.2.3", u".", false, 0.0},
+        {u"inf", u".", false, 0.0},  {u"1e999", u".", false, 0.0}, {u"5 m", u".", false, 0.0},
+    };
+    for (const Case& c : cases) {
+        double value = -99.0;
+        const bool read = ParseUserNumber(c.text, c.mark, value);
+        const std::string name = testing::PrintToString(std::u16string(c.text));
+        EXPECT_EQ(read, c.read) << name;
+        if (c.read)
+            EXPECT_DOUBLE_EQ(value, c.value) << name;
+        else
+            EXPECT_EQ(value, -99.0) << name << ": a refused text leaves the value alone";
+        EXPECT_DOUBLE_EQ(UserNumberOrZero(c.text, c.mark), c.value) << name;
+    }
+}
+
+TEST(UserNumbers, WrittenWithTheUsersMarkAndReadBack)
+{
+    EXPECT_EQ(UserNumberText(0.5, u","), u"0,5");
+    EXPECT_EQ(UserNumberText(12.5, u"."), u"12.5");
+    EXPECT_EQ(UserNumberText(0.0, u","), u"0");
+    EXPECT_EQ(UserNumberText(150000, u","), u"150000");
+    for (double v : {0.1, 1.0 / 3.0, -2.75, 1.5e-7, 0.6909999847412109, 123456.789}) {
+        double back = 0.0;
+        ASSERT_TRUE(ParseUserNumber(UserNumberText(v, u","), u",", back)) << v;
+        EXPECT_NEAR(back, v, std::abs(v) * 1e-11) << v;
+    }
+    EXPECT_TRUE(EndsWithDecimalMark(u"1,", u","));
+    EXPECT_TRUE(EndsWithDecimalMark(u"1.", u","));
+    EXPECT_FALSE(EndsWithDecimalMark(u"1,", u"."));
+    EXPECT_FALSE(EndsWithDecimalMark(u"1,5", u","));
 }
 
 TEST(ProtocolRules, PeriodListsFollowTheMeter)
