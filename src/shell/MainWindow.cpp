@@ -208,27 +208,32 @@ void CMainFrame::BuildReportMenus()
         reportActions_ << action;
         return action;
     };
-    command(QStringLiteral("&Meter Selection..."), "cmd32793",
-            [](CReportWindow& r) { ViewCommands(r.Engine()).MeterSelection(); });
+    QAction* meterSelection = command(QStringLiteral("&Meter Selection..."), "cmd32793",
+                                      [](CReportWindow& r) { ViewCommands(r.Engine()).MeterSelection(); });
     QAction* protocolSettings = command(QStringLiteral("Meas. &Protocol..."), "cmd32822",
                                         [](CReportWindow& r) { RunProtocolSettings(r); });
     command(QStringLiteral("&Table Settings..."), "cmd32796", [](CReportWindow& r) { RunTableSettings(r); });
     command(QStringLiteral("&Graph Settings..."), "cmd32821", [](CReportWindow& r) { RunGraphSettings(r); });
-    QAction* positionSettings = command(QStringLiteral("&Position Settings..."), "cmd32829",
-            [](CReportWindow& r) { ViewCommands(r.Engine()).PositionSettings(); });
-    // Settings that change a running protocol wait until the run ends.
-    connect(reportMenu_, &QMenu::aboutToShow, this, [this, protocolSettings, positionSettings] {
-        CReportWindow* report = ActiveReport();
-        const bool idle = report && report->Engine().State().runActive == 0;
-        protocolSettings->setEnabled(idle);
-        positionSettings->setEnabled(idle);
-    });
+    QAction* positionSettings =
+        command(QStringLiteral("&Position Settings..."), "cmd32829",
+                [](CReportWindow& r) { ViewCommands(r.Engine()).PositionSettings(); });
+    // What changes the running protocol, its meter or its records waits until the run ends;
+    // table, graph and number format only change what is shown.
+    connect(reportMenu_, &QMenu::aboutToShow, this,
+            [this, meterSelection, protocolSettings, positionSettings] {
+                CReportWindow* report = ActiveReport();
+                const bool idle = report && report->Engine().State().runActive == 0;
+                for (QAction* action :
+                     {meterSelection, protocolSettings, positionSettings, deleteSelected_, deleteAll_})
+                    action->setEnabled(idle);
+            });
     command(QStringLiteral("&Number Format..."), "cmd32827",
             [](CReportWindow& r) { ViewCommands(r.Engine()).NumberFormat(); });
     BuildMeterWindowCommand();
     reportMenu_->addSeparator();
-    command(QStringLiteral("Delete Selected"), "cmd1076", [](CReportWindow& r) { r.DeleteSelected(); });
-    command(QStringLiteral("Delete All"), "cmd1077", [](CReportWindow& r) { r.DeleteAll(); });
+    deleteSelected_ =
+        command(QStringLiteral("Delete Selected"), "cmd1076", [](CReportWindow& r) { r.DeleteSelected(); });
+    deleteAll_ = command(QStringLiteral("Delete All"), "cmd1077", [](CReportWindow& r) { r.DeleteAll(); });
     reportMenu_->addSeparator();
     // The page's run buttons from the keyboard (listed in the Help menu too).
     runActions_ << command(QStringLiteral("Start Measurement"), "keyStart",
@@ -346,7 +351,8 @@ CReportWindow* CMainFrame::OpenReport(const QString& path)
                        u"ARCHIVE LOAD ERROR!", MB_ICONERROR, MB_OK);
         return nullptr;
     }
-    CReportWindow* report = AddReportWindow(std::move(doc), result.status == ReportReadStatus::IndicesRebuilt);
+    CReportWindow* report =
+        AddReportWindow(std::move(doc), result.status == ReportReadStatus::IndicesRebuilt);
     AddRecentFile(absolute);
     UpdateMenus();
     return report;
@@ -393,10 +399,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         if (closeTimer_ && closeTimer_->isActive())
             return;
-        if (ShowMessageBox(this,
-                           u"Please wait while scanning is in progress. Would you like to close the application "
-                           u"when the scanning process ends?",
-                           u"SCANNING IN PROGRESS...", MB_ICONQUESTION, MB_YESNO) != IDYES)
+        if (ShowMessageBox(
+                this,
+                u"Please wait while scanning is in progress. Would you like to close the application "
+                u"when the scanning process ends?",
+                u"SCANNING IN PROGRESS...", MB_ICONQUESTION, MB_YESNO) != IDYES)
             return;
         if (!closeTimer_) {
             closeTimer_ = new QTimer(this);
@@ -490,7 +497,8 @@ void CMainFrame::FindMeters()
         return;
     const SearchOptions options = hardware_->Board().GetSearchOptions();
     if (!options.searchUsb && !options.searchRs232) {
-        ShowMessageBox(this, kSearchOptionsNotSetText, kSearchOptionsNotSetCaption, MB_ICONEXCLAMATION, MB_OK);
+        ShowMessageBox(this, kSearchOptionsNotSetText, kSearchOptionsNotSetCaption, MB_ICONEXCLAMATION,
+                       MB_OK);
         return;
     }
     hardware_->FindMeters();

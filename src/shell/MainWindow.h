@@ -86,6 +86,8 @@ private:
     QMenu* metersMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
     QMenu* reportMenu_ = nullptr;
+    QAction* deleteSelected_ = nullptr;
+    QAction* deleteAll_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     QList<QAction*> reportActions_; // on only while a report window is active
