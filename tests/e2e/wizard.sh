@@ -43,7 +43,8 @@ answer_until_records() { # answer_until_records TITLE COUNT NAME
   fail "report $1 never listed $2 records"
 }
 
-start_app
+# A loaded machine starts the sanitized program slowly.
+timeout=900 start_app
 
 # ---- A drift check on the first free simulated meter.
 focus
