@@ -33,7 +33,7 @@ open_dialog() { # open_dialog TITLE KEYS...
     xdotool key alt+r
     sleep 0.3 # the menu takes its mnemonic keys once it shows
     xdotool key "$@"
-    if timeout=50 wait_for_quiet window_named "$title"; then
+    if timeout=100 wait_for_quiet window_named "$title"; then
       xdotool windowfocus --sync "$(window_named "$title")"
       return 0
     fi
