@@ -80,6 +80,12 @@ public:
     // ends inside the records: the records read so far are kept and indexed.
     int Serialize(Archive& ar, int fileVersion, int platform);
 
+    // Checks the store's part of a report exactly as Serialize wrote it, keeping no record: each
+    // record and index element read from `in` is written again to `again` (an archive comparing
+    // with the same bytes), and every index must name each record once. False when something
+    // does not read or an index does not match; the caller's comparison tells the rest.
+    static bool CheckWritten(Archive& in, Archive& again);
+
     bool NeedsRebuild() const { return needsRebuild_; }
     int64_t Count() const { return count_; }
     bool IsEmpty() const { return count_ == 0; }

@@ -39,6 +39,15 @@ void ReadKey(Archive& ar, CTimeEx& key) { ReadKey(ar, key.time); }
 void ReadKey(Archive& ar, CDateEx& key) { ReadKey(ar, key.time); }
 void ReadKey(Archive& ar, CGreat& key) { key.Serialize(ar); }
 void WriteKey(Archive& ar, int64_t key) { ar.WriteInt(static_cast<int32_t>(key)); }
+void WriteKey(Archive& ar, const std::u16string& key) { ar.WriteText(key); }
+void WriteKey(Archive& ar, const CTimeEx& key) { WriteKey(ar, key.time); }
+void WriteKey(Archive& ar, const CDateEx& key) { WriteKey(ar, key.time); }
+void WriteKey(Archive& ar, CGreat& key) { key.Serialize(ar); }
+void WriteKey(Archive& ar, CGreatPoint& key)
+{
+    key.x.Serialize(ar);
+    key.y.Serialize(ar);
+}
 void ReadKey(Archive& ar, int64_t& key) { key = ar.ReadInt(); }
 void ReadKey(Archive& ar, CGreatPoint& key)
 {
@@ -165,6 +174,75 @@ bool CMeasurementStore::ReadIndices(Archive& ar)
         ok = ar.ok();
     });
     return ok;
+}
+
+bool CMeasurementStore::CheckWritten(Archive& in, Archive& again)
+{
+    constexpr int kVersion = 5;
+    const int32_t sortColumn = in.ReadInt();
+    const bool descending = in.ReadFlag();
+    const int32_t announced = in.ReadInt();
+    if (!in.ok() || announced < 0)
+        return false;
+    again.WriteInt(sortColumn);
+    again.WriteFlag(descending);
+    again.WriteInt(announced);
+
+    // One record at a time, so a check of a large report allocates next to nothing and stays in
+    // the cache; the ids are kept for the indices.
+    constexpr int64_t kEmpty = INT64_MIN;
+    std::vector<int64_t> idInSlot(65536, kEmpty);
+    CMeasurement record;
+    for (int32_t i = 0; i < announced; ++i) {
+        if (!record.Serialize(in, kVersion, kPlatformPC))
+            return false;
+        int64_t& id = idInSlot[Slot(record.measurementId)];
+        if (id != kEmpty)
+            return false; // a reader would let this record replace the earlier one
+        id = record.measurementId;
+        record.Serialize(again, kVersion, kPlatformPC);
+    }
+    const std::u16string marker = in.ReadText();
+    if (!in.ok() || !MarkerOk(marker))
+        return false;
+    again.WriteText(marker);
+
+    bool match = true;
+    std::vector<bool> seen;
+    StoreIndices indices; // only its index types are used
+    indices.Visit([&](int, int64_t, auto& index, auto) {
+        using Key = typename std::decay_t<decltype(index)>::Key;
+        if (!match)
+            return;
+        const int32_t n = in.ReadInt();
+        if (!in.ok() || n != announced) {
+            match = false;
+            return;
+        }
+        again.WriteInt(n);
+        seen.assign(65536, false);
+        Key key{};
+        for (int32_t i = 0; i < n; ++i) {
+            ReadKey(in, key);
+            const int32_t id = in.ReadInt();
+            const size_t slot = Slot(id);
+            if (!in.ok() || idInSlot[slot] != id || seen[slot]) {
+                match = false;
+                return;
+            }
+            seen[slot] = true;
+            WriteKey(again, key);
+            again.WriteInt(id);
+        }
+    });
+    if (!match)
+        return false;
+    for (int extreme = 0; extreme < 2; ++extreme) {
+        if (!record.Serialize(in, kVersion, kPlatformPC))
+            return false;
+        record.Serialize(again, kVersion, kPlatformPC);
+    }
+    return true;
 }
 
 // Every record has exactly one element in each index, and no element names a missing record.

@@ -212,7 +212,7 @@ AtomicFileWriter::Content AtomicFileWriter::Written() const
     if (written_ == 0)
         return content;
     // The bytes were just written: mapping them reads the file's own pages, with no copy.
-    void* mapped = mmap(nullptr, written_, PROT_READ, MAP_SHARED, fd_, 0);
+    void* mapped = mmap(nullptr, written_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, 0);
     if (mapped != MAP_FAILED) {
         content.data_ = static_cast<const uint8_t*>(mapped);
         content.size_ = written_;

@@ -197,21 +197,17 @@ int32_t CCorvaneDoc::WriteCheck(const std::vector<uint8_t>& bytes)
 
 int32_t CCorvaneDoc::CheckBytes(const uint8_t* data, size_t size)
 {
-    // The scratch report is constructed like any report (program-wide values included). A
-    // clean read puts back the physical quantity just written; a failed one may stop before it,
-    // so it is kept here.
+    // The scratch report is constructed like any report (program-wide values included); the
+    // physical quantity its read sets, or a failed read leaves half set, is put back.
     const int64_t quantity = physicalQuantity;
     auto scratch = std::make_unique<CCorvaneDoc>();
-    // The bytes are read where they are (a large report is tens of megabytes), and the scratch
-    // report's bytes are compared as they are written.
+    // The bytes are read where they are (a large report is tens of megabytes), and what was
+    // read is written again and compared as it goes.
     Archive in = Archive::ForLoadingView(data, size);
-    const bool clean = ReadReport(in, *scratch).clean();
-    physicalQuantity = quantity;
-    if (!clean)
-        return kReportFail;
     Archive again = Archive::ForComparing(data, size);
-    WriteReportAsIs(again, *scratch);
-    return again.Matches() ? 0 : kReportFail;
+    const bool read = CheckWrittenReport(in, again, *scratch);
+    physicalQuantity = quantity;
+    return read && again.Matches() ? 0 : kReportFail;
 }
 
 void CCorvaneDoc::SetPathName(const std::string& path)

@@ -52,6 +52,11 @@ inline constexpr size_t kReportHeaderSize = 100;
 void WriteReport(Archive& ar, CCorvaneDoc& doc);
 // The same, with modifiedTime as it stands: a report read back from bytes gives those bytes.
 void WriteReportAsIs(Archive& ar, CCorvaneDoc& doc);
+// Checks bytes that WriteReport wrote: they read as a report (into `scratch`, a freshly
+// constructed report that receives everything but the records) and give, written again into
+// `again` (an archive comparing with the same bytes), those very bytes; again.Matches() then
+// tells the outcome. False as soon as something does not read. Sets physicalQuantity.
+bool CheckWrittenReport(Archive& in, Archive& again, CCorvaneDoc& scratch);
 
 // Reads a report from a loading archive into a freshly constructed report; sets fileVersion,
 // filePlatform and physicalQuantity from the file.
