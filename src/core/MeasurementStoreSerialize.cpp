@@ -108,6 +108,7 @@ int CMeasurementStore::Write(Archive& ar)
     for (auto& record : records_)
         if (record)
             record->Serialize(ar, 5, kPlatformPC);
+    writtenIndicesAt_ = ar.position();
     ar.WriteText(std::u16string(kMarkerHead) + std::u16string(kMarkerTail));
     indices_->Visit([&ar](int, int64_t, auto& index, auto) {
         ar.WriteInt(static_cast<int32_t>(index.GetSize()));
@@ -176,73 +177,100 @@ bool CMeasurementStore::ReadIndices(Archive& ar)
     return ok;
 }
 
-bool CMeasurementStore::CheckWritten(Archive& in, Archive& again)
+namespace {
+constexpr int kCheckedVersion = 5;
+constexpr int64_t kNoId = INT64_MIN;
+} // namespace
+
+bool CMeasurementStore::CheckWrittenRecords(Archive& in, Archive& again, CheckedIds& records)
 {
-    constexpr int kVersion = 5;
     const int32_t sortColumn = in.ReadInt();
     const bool descending = in.ReadFlag();
-    const int32_t announced = in.ReadInt();
-    if (!in.ok() || announced < 0)
+    records.count = in.ReadInt();
+    if (!in.ok() || records.count < 0)
         return false;
     again.WriteInt(sortColumn);
     again.WriteFlag(descending);
-    again.WriteInt(announced);
+    again.WriteInt(records.count);
 
     // One record at a time, so a check of a large report allocates next to nothing and stays in
-    // the cache; the ids are kept for the indices.
-    constexpr int64_t kEmpty = INT64_MIN;
-    std::vector<int64_t> idInSlot(65536, kEmpty);
+    // the cache.
+    records.idInSlot.assign(65536, kNoId);
     CMeasurement record;
-    for (int32_t i = 0; i < announced; ++i) {
-        if (!record.Serialize(in, kVersion, kPlatformPC))
+    for (int32_t i = 0; i < records.count; ++i) {
+        if (!record.Serialize(in, kCheckedVersion, kPlatformPC))
             return false;
-        int64_t& id = idInSlot[Slot(record.measurementId)];
-        if (id != kEmpty)
+        int64_t& id = records.idInSlot[Slot(record.measurementId)];
+        if (id != kNoId)
             return false; // a reader would let this record replace the earlier one
         id = record.measurementId;
-        record.Serialize(again, kVersion, kPlatformPC);
+        record.Serialize(again, kCheckedVersion, kPlatformPC);
     }
+    return true;
+}
+
+bool CMeasurementStore::CheckWrittenIndices(Archive& in, Archive& again, CheckedIds& indices)
+{
     const std::u16string marker = in.ReadText();
     if (!in.ok() || !MarkerOk(marker))
         return false;
     again.WriteText(marker);
 
+    // The first index gives the ids; every other one must name the same, each once.
     bool match = true;
+    bool first = true;
     std::vector<bool> seen;
-    StoreIndices indices; // only its index types are used
-    indices.Visit([&](int, int64_t, auto& index, auto) {
+    StoreIndices types; // only its index types are used
+    types.Visit([&](int, int64_t, auto& index, auto) {
         using Key = typename std::decay_t<decltype(index)>::Key;
         if (!match)
             return;
         const int32_t n = in.ReadInt();
-        if (!in.ok() || n != announced) {
+        if (!in.ok() || n < 0 || (!first && n != indices.count)) {
             match = false;
             return;
         }
         again.WriteInt(n);
+        if (first) {
+            indices.count = n;
+            indices.idInSlot.assign(65536, kNoId);
+        }
         seen.assign(65536, false);
         Key key{};
         for (int32_t i = 0; i < n; ++i) {
             ReadKey(in, key);
             const int32_t id = in.ReadInt();
             const size_t slot = Slot(id);
-            if (!in.ok() || idInSlot[slot] != id || seen[slot]) {
+            if (!in.ok() || seen[slot]) {
                 match = false;
                 return;
             }
             seen[slot] = true;
+            if (first)
+                indices.idInSlot[slot] = id;
+            else if (indices.idInSlot[slot] != id) {
+                match = false;
+                return;
+            }
             WriteKey(again, key);
             again.WriteInt(id);
         }
+        first = false;
     });
     if (!match)
         return false;
+    CMeasurement record;
     for (int extreme = 0; extreme < 2; ++extreme) {
-        if (!record.Serialize(in, kVersion, kPlatformPC))
+        if (!record.Serialize(in, kCheckedVersion, kPlatformPC))
             return false;
-        record.Serialize(again, kVersion, kPlatformPC);
+        record.Serialize(again, kCheckedVersion, kPlatformPC);
     }
     return true;
+}
+
+bool CMeasurementStore::SameIds(const CheckedIds& records, const CheckedIds& indices)
+{
+    return records.count == indices.count && records.idInSlot == indices.idInSlot;
 }
 
 // Every record has exactly one element in each index, and no element names a missing record.

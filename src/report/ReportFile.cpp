@@ -257,7 +257,8 @@ void WriteReportAsIs(Archive& ar, CCorvaneDoc& doc)
     doc.store.Serialize(ar, kCurrentVersion, kPlatformPC);
 }
 
-bool CheckWrittenReport(Archive& in, Archive& again, CCorvaneDoc& scratch)
+bool CheckWrittenReportHead(Archive& in, Archive& again, CCorvaneDoc& scratch,
+                            CMeasurementStore::CheckedIds& records)
 {
     // Only the layout a save writes: its header, then the body and the store.
     const std::string header = HeaderText();
@@ -273,7 +274,7 @@ bool CheckWrittenReport(Archive& in, Archive& again, CCorvaneDoc& scratch)
         return false;
     again.WriteRaw(header.data(), header.size());
     WriteBody(again, scratch);
-    return CMeasurementStore::CheckWritten(in, again);
+    return CMeasurementStore::CheckWrittenRecords(in, again, records);
 }
 
 ReportReadResult ReadReport(Archive& ar, CCorvaneDoc& doc)

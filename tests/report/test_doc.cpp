@@ -295,7 +295,8 @@ TEST_F(DocTest, WriteCheckReadsTheBytesBack)
 
 // The check keeps no records, so what a reader would repair or reject must fail it all the same:
 // bytes that read but write back differently, two records with one id, an index element that
-// names no record or names one twice, a damaged marker.
+// names no record or names one twice, a damaged marker; also when the records and the indices
+// are checked on two threads.
 TEST_F(DocTest, WriteCheckRefusesWhatAReaderWouldRepair)
 {
     CCorvaneDoc doc;
@@ -330,6 +331,9 @@ TEST_F(DocTest, WriteCheckRefusesWhatAReaderWouldRepair)
     const size_t marker = find({':', 0, ' ', 0, 'O', 0, 'K', 0}) + 8;
     const size_t firstElementId = marker + 4 + 6;
     const size_t secondElementId = firstElementId + 4 + 6;
+    const size_t indicesAt = marker - 4 - 2 * 29; // where the marker's text begins
+    ASSERT_EQ(doc.store.WrittenIndicesAt(), indicesAt);
+    ASSERT_EQ(CCorvaneDoc::WriteCheck(good, indicesAt), 0);
     ASSERT_EQ(int32At(good, idB), int32At(good, secondElementId));
     const int32_t idA = int32At(good, firstElementId);
     ASSERT_NE(idA, int32At(good, idB));
@@ -355,6 +359,7 @@ TEST_F(DocTest, WriteCheckRefusesWhatAReaderWouldRepair)
         std::vector<uint8_t> bad = good;
         std::copy(c.value.begin(), c.value.end(), bad.begin() + static_cast<std::ptrdiff_t>(c.at));
         EXPECT_EQ(CCorvaneDoc::WriteCheck(bad), kReportFail) << c.what;
+        EXPECT_EQ(CCorvaneDoc::WriteCheck(bad, indicesAt), kReportFail) << c.what << ", two threads";
     }
 }
 
@@ -408,13 +413,14 @@ TEST_F(DocTest, FailedCheckDoesNotStopTheSave)
     EXPECT_FALSE(doc.fileCheckFailed);
 }
 
-// A report of many chunks is saved byte for byte as it serialises, and its check passes.
+// A report of many chunks is saved byte for byte as it serialises, and its check passes (large
+// enough for the check's records and indices to go on two threads).
 TEST_F(DocTest, SavedFileHoldsTheSerialisedBytes)
 {
     CCorvaneDoc doc;
-    const std::vector<uint8_t> bytes = large_report::ReportBytes(3000);
-    ASSERT_TRUE(large_report::Load(bytes, 3000, doc));
-    ASSERT_GT(bytes.size(), 1u << 20);
+    const std::vector<uint8_t> bytes = large_report::ReportBytes(8000);
+    ASSERT_TRUE(large_report::Load(bytes, 8000, doc));
+    ASSERT_GT(bytes.size(), 4u << 20);
     const fs::path path = dir / "survey.rpx";
     ASSERT_TRUE(doc.SaveReport(path.string(), dialogs));
     EXPECT_FALSE(doc.fileCheckFailed);
