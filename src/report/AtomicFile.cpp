@@ -122,6 +122,34 @@ void SyncFolder(const std::string& folder)
     }
 }
 
+// The file a rename replaces is released, with its cached pages, when the last hold on it goes;
+// for a large report that takes about as long as writing it. A hold taken before the rename and
+// dropped on another thread keeps that off the saver's way. Only a large regular file is held.
+int HoldReplacedFile(const std::string& target)
+{
+    const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    constexpr off_t kLarge = off_t{4} << 20;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kLarge) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void ReleaseInBackground(int fd)
+{
+    if (fd < 0)
+        return;
+    try {
+        std::thread([fd] { close(fd); }).detach();
+    } catch (const std::system_error&) {
+        close(fd);
+    }
+}
+
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path, AtomicWriteFault fault)
@@ -208,16 +236,23 @@ AtomicWriteResult AtomicFileWriter::Commit()
         Abandon(EIO, "cannot flush to disk");
     else if (flushError != 0)
         Abandon(flushError, "cannot flush to disk");
-    else if (fault_ == AtomicWriteFault::Rename)
+    if (!ok())
+        return result_;
+    const int replaced = HoldReplacedFile(target_);
+    if (fault_ == AtomicWriteFault::Rename)
         Abandon(EACCES, "cannot replace");
     else if (rename(temporary_.c_str(), target_.c_str()) != 0)
         Abandon(errno, "cannot replace");
-    if (!ok())
+    if (!ok()) {
+        if (replaced >= 0)
+            close(replaced);
         return result_;
+    }
     committed_ = true;
     close(fd_); // the data is on disk already; closing only releases the lock
     fd_ = -1;
     SyncFolder(folder_);
+    ReleaseInBackground(replaced);
     return result_;
 }
 

@@ -428,6 +428,15 @@ TEST_F(DocTest, SavedFileHoldsTheSerialisedBytes)
     WriteReportAsIs(again, doc);
     EXPECT_EQ(ReadAll(path), again.bytes());
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
+
+    // Saved again over the large file it replaces.
+    doc.note = u"saved twice";
+    ASSERT_TRUE(doc.SaveReport(path.string(), dialogs));
+    EXPECT_FALSE(doc.fileCheckFailed);
+    Archive twice = Archive::ForStoring();
+    WriteReportAsIs(twice, doc);
+    EXPECT_EQ(ReadAll(path), twice.bytes());
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
 }
 
 TEST_F(DocTest, TitleWithoutExtension)
