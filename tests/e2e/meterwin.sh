@@ -40,31 +40,44 @@ wait_for() {
 # The last event of a kind for which a Python condition over `e` holds, evaluated by another
 # expression (prints nothing and fails when there is none). Only events after the first
 # `since` events of that kind count (set since=$(count KIND) before an action); with `after`
-# set to a condition, only those that follow the first counted event meeting it.
+# set to a condition, only those that follow the first counted event meeting it. With `wait`
+# set, it looks again for up to that many seconds.
 query() { # query KIND CONDITION EXPRESSION
-  python3 - "$events" "$1" "$2" "$3" "${since:-0}" "${after:-}" <<'PY'
-import json, sys
-path, kind, condition, expression, since, after = sys.argv[1:7]
-found = None
-index = 0
-started = not after
-for line in open(path):
-    e = json.loads(line)
-    if e.get("event") != kind:
-        continue
-    index += 1
-    if index <= int(since):
-        continue
-    if not started:
-        started = eval(after)
-        continue
-    if eval(condition):
-        found = e
-if found is None:
-    sys.exit(1)
-e = found
+  python3 - "$events" "$1" "$2" "$3" "${since:-0}" "${after:-}" "${wait:-0}" <<'PY'
+import json, os, sys, time
+path, kind, condition, expression, since, after, wait = sys.argv[1:8]
+deadline = time.monotonic() + float(wait)
+
+def last_match():
+    found = None
+    index = 0
+    started = not after
+    if not os.path.exists(path):
+        return None
+    for line in open(path):
+        e = json.loads(line)
+        if e.get("event") != kind:
+            continue
+        index += 1
+        if index <= int(since):
+            continue
+        if not started:
+            started = eval(after)
+            continue
+        if eval(condition):
+            found = e
+    return found
+
+while (e := last_match()) is None:
+    if time.monotonic() >= deadline:
+        sys.exit(1)
+    time.sleep(0.1)
 print(eval(expression))
 PY
+}
+# Waits up to $limit (default 30) seconds for an event as `query` finds it.
+wait_event() { # wait_event KIND CONDITION
+  wait="${limit:-30}" query "$1" "$2" True >/dev/null || fail "timed out waiting for a $1 event: $2"
 }
 seen() { query "$1" "$2" True >/dev/null; }
 count() { # how many events of a kind the trace holds
@@ -102,12 +115,12 @@ answer_box() { # answer_box CAPTION KEY
   xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$1\$" | head -1)" key "$2"
   wait_for bash -c "! xdotool search --onlyvisible --name '^$1\$'"
 }
-green_after() { since="$1" seen statusBar "e['colour']=='green'"; }
+green_after() { since="$1" limit=40 wait_event statusBar "e['colour']=='green'"; }
 
 # ---- Start: the first search goes white "Scanning for Meters...", then green with the count.
 "$app" --simulate --pryne-serial 0000 >"$work/app.log" 2>&1 &
 app_pid=$!
-limit=40 wait_for green_after 0
+green_after 0
 query statusBar "e['colour']=='white'" "e['text']" | grep -qx "Scanning for Meters..." ||
   fail "no white scanning status"
 [ "$(query statusBar "e['colour']=='green'" "e['text']")" = "3 Meters Detected" ] || fail "green text"
@@ -120,18 +133,18 @@ rs232_index="$(python3 -c "import sys; print([i for i,l in enumerate(sys.argv[1]
 rs232="e['kind']=='RS232' and e['visible']"
 mark="$(count meterWindow)"
 meters_item "$rs232_index"
-since="$mark" wait_for seen meterWindow "$rs232"
+since="$mark" wait_event meterWindow "$rs232"
 mark="$(count meterWindow)"
 press meterWindow "$rs232" ctl1123
 measuring="$rs232 and e['status']==' Measuring... Please wait...'"
-since="$mark" wait_for seen meterWindow "$measuring"
-since="$mark" after="$measuring" wait_for seen meterWindow "$rs232 and e['status']==' Standby' and e['display']!=''"
+since="$mark" wait_event meterWindow "$measuring"
+since="$mark" after="$measuring" wait_event meterWindow "$rs232 and e['status']==' Standby' and e['display']!=''"
 # The zeroing left " 0.0000 SI" in Standby: only what follows the Measure press counts.
 mark="$(count meterWindow)"
 press meterWindow "$rs232" ctl1019
-since="$mark" wait_for seen meterWindow "$measuring"
+since="$mark" wait_event meterWindow "$measuring"
 measured="$rs232 and e['display'].endswith(' SI') and e['status']==' Standby'"
-since="$mark" after="$measuring" wait_for seen meterWindow "$measured"
+since="$mark" after="$measuring" wait_event meterWindow "$measured"
 reading="$(since="$mark" after="$measuring" query meterWindow "$measured" "e['display']")"
 python3 -c "import sys; v=float(sys.argv[1].split()[0]); sys.exit(0 if v != 0 else 1)" "$reading" ||
   fail "no reading in the RS232 window: '$reading'"
@@ -142,13 +155,13 @@ python3 -c "import sys; v=float(sys.argv[1].split()[0]); sys.exit(0 if v != 0 el
 usb="e['kind']=='USB' and e['visible']"
 mark="$(count meterWindow)"
 meters_item "$usb_index"
-since="$mark" wait_for seen meterWindow "$usb"
+since="$mark" wait_event meterWindow "$usb"
 [ "$(since="$mark" query meterWindow "$usb" "'|'.join(e['tabs'])")" = "Main Interface|Device Info|Device Setting" ] ||
   fail "tabs of the 0000 device: $(since="$mark" query meterWindow "$usb" "e['tabs']")"
 mark="$(count meterWindow)"
 press meterWindow "$usb" "tab:Device Info"
 info_tab="$usb and e['tab']=='Device Info'"
-since="$mark" wait_for seen meterWindow "$info_tab"
+since="$mark" wait_event meterWindow "$info_tab"
 since="$mark" query meterWindow "$info_tab" "'|'.join(e['infoShown'])" | grep -q "Device Serial Number: 0000" ||
   fail "serial number shown: $(since="$mark" query meterWindow "$info_tab" "e['infoShown']")"
 since="$mark" query meterWindow "$info_tab" "'|'.join(e['infoShown'])" | grep -q "Technician Name: Simulator" ||
@@ -156,7 +169,7 @@ since="$mark" query meterWindow "$info_tab" "'|'.join(e['infoShown'])" | grep -q
 mark="$(count meterWindow)"
 press meterWindow "$usb" "tab:Device Setting"
 config_page="$usb and 'ctl1184' in e['controls']"
-since="$mark" wait_for seen meterWindow "$config_page"
+since="$mark" wait_event meterWindow "$config_page"
 press meterWindow "$config_page" ctl1184
 xdotool key ctrl+a
 xdotool type --delay 30 1234
@@ -166,9 +179,9 @@ press meterWindow "$config_page" ctl1189
 answer_box "USB DEVICE CONFIG." Return
 grep -q '"caption":"USB DEVICE CONFIG.","text":" Device updated, click OK to refresh..."' "$work/trace/dialogs.jsonl" ||
   grep -q '"text":" Device updated, click OK to refresh..."' "$work/trace/dialogs.jsonl" || fail "configuration message"
-limit=40 wait_for green_after "$statuses"
+green_after "$statuses"
 configured="e['kind']=='USB' and e['deviceInfo']['serialNumber']=='1234'"
-since="$windows" wait_for seen meterWindow "$configured"
+since="$windows" wait_event meterWindow "$configured"
 [ "$(since="$windows" query meterWindow "$configured" "e['tabs'][2]")" = "RS232 Setting " ] ||
   fail "the configured device has no RS232 Setting tab"
 
@@ -176,11 +189,11 @@ since="$windows" wait_for seen meterWindow "$configured"
 search_dialog() { xdotool search --onlyvisible --name '^Search ports $' | head -1; }
 mark="$(count searchOptions)"
 meters_item -1
-since="$mark" wait_for seen searchOptions "e['visible']"
+since="$mark" wait_event searchOptions "e['visible']"
 xdotool windowfocus --sync "$(search_dialog)"
 press searchOptions "e['visible']" ctl1191
 press searchOptions "e['visible']" ctl1212
-since="$mark" wait_for seen searchOptions "e['visible'] and not e['includeUsb'] and not e['includeRs232']"
+since="$mark" wait_event searchOptions "e['visible'] and not e['includeUsb'] and not e['includeRs232']"
 xdotool windowfocus --sync "$(search_dialog)" key Return
 wait_for bash -c "! xdotool search --onlyvisible --name '^Search ports \$'"
 statuses="$(count statusBar)"
@@ -194,40 +207,40 @@ grep -q '"caption":"WARNING!"' "$work/trace/dialogs.jsonl" || fail "no WARNING! 
 mark="$(count searchOptions)"
 meters_item -1
 options_open="e['visible'] and not e['includeRs232']"
-since="$mark" wait_for seen searchOptions "$options_open"
+since="$mark" wait_event searchOptions "$options_open"
 # Reopening the dialog came after F5 in the same event queue: a search F5 had started would
 # have shown its white status by now.
 since="$statuses" seen statusBar "e['colour']=='white'" && fail "F5 searched although both searches are off"
 press searchOptions "$options_open" ctl1191
 press searchOptions "$options_open" ctl1212
-since="$mark" wait_for seen searchOptions "e['visible'] and e['includeRs232'] and e['includeUsb']"
+since="$mark" wait_event searchOptions "e['visible'] and e['includeRs232'] and e['includeUsb']"
 press searchOptions "e['visible'] and e['includeRs232']" ctl1209
 xdotool key Down Return
-since="$mark" wait_for seen searchOptions "e['visible'] and e['settingsEnabled']"
+since="$mark" wait_event searchOptions "e['visible'] and e['settingsEnabled']"
 mark="$(count portSettings)"
 press searchOptions "e['visible'] and e['settingsEnabled']" ctl1214
 port="e['visible'] and e['title']=='COM1...'"
-since="$mark" wait_for seen portSettings "$port"
+since="$mark" wait_event portSettings "$port"
 press portSettings "$port" ctl1073
 xdotool key End Return
-since="$mark" wait_for seen portSettings "$port and e['preset']=='Ozzel/Pryne - C'"
+since="$mark" wait_event portSettings "$port and e['preset']=='Ozzel/Pryne - C'"
 [ "$(since="$mark" query portSettings "$port and e['preset']=='Ozzel/Pryne - C'" "'/'.join([e['baud'],e['dataBits'],e['parity'],e['stopBits']])")" = "9600/8/None/2" ] ||
   fail "preset C values"
 preset_c="$(count portSettings)"
 press portSettings "$port" ctl1073
 xdotool key Home Down Return
-since="$preset_c" wait_for seen portSettings "$port and e['preset']=='Ozzel - A' and not e['discardVisible']"
+since="$preset_c" wait_event portSettings "$port and e['preset']=='Ozzel - A' and not e['discardVisible']"
 mark="$(count portSettings)"
 press portSettings "$port" ctl1171
 success="e['message']=='Connection to the device was successful.'"
-since="$mark" wait_for seen portSettings "$success"
+since="$mark" wait_event portSettings "$success"
 [ "$(since="$mark" query portSettings "$success" "e['title']")" = "Ozzel Meter Via RS232 - COM:1" ] ||
   fail "title after a successful test"
 statuses="$(count statusBar)"
 press portSettings "$port" ctl1166
 # The test cleared the meters: Cancel searches again, limited to COM1 since "Settings" (the
 # USB meter, now 1234, is found again beside it).
-limit=40 wait_for green_after "$statuses"
+green_after "$statuses"
 [ "$(since="$statuses" query statusBar "e['colour']=='green'" "e['text']")" = "2 Meters Detected" ] ||
   fail "the search after the test: $(since="$statuses" query statusBar "e['colour']=='green'" "e['text']")"
 lists="$(grep -c '"event":"meterList"' "$events")"
@@ -237,29 +250,33 @@ since="$((lists - 1))" query meterList True "'|'.join(e['labels'])" |
 
 mark="$(count searchOptions)"
 meters_item -1
-since="$mark" wait_for seen searchOptions "e['visible'] and e['selected']==1"
+since="$mark" wait_event searchOptions "e['visible'] and e['selected']==1"
 press searchOptions "e['visible'] and e['selected']==1" ctl1211
-since="$mark" wait_for seen searchOptions "e['visible'] and e['pryne']"
+since="$mark" wait_event searchOptions "e['visible'] and e['pryne']"
 mark="$(count portSettings)"
 press searchOptions "e['visible'] and e['pryne']" ctl1214
-since="$mark" wait_for seen portSettings "$port and e['baud']=='9600' and e['dataBits']=='8'"
+since="$mark" wait_event portSettings "$port and e['baud']=='9600' and e['dataBits']=='8'"
 mark="$(count portSettings)"
 press portSettings "$port" ctl1171
 trying="e['message']=='Trying to connect to the device...'"
-since="$mark" wait_for seen portSettings "$trying"
+since="$mark" wait_event portSettings "$trying"
 started="$(since="$mark" query portSettings "$trying" "e['ms']")"
-failed="e['message'].startswith('Connection to the device failed!') or e['message'].startswith('There was an internal error')"
-limit=40 since="$mark" after="$trying" wait_for seen portSettings "$failed"
-failure="$(since="$mark" after="$trying" query portSettings "$failed" "str(e['ms']) + ' ' + e['message'].split()[0]")"
-read -r ended first_word <<<"$failure"
+answered="e['message'].startswith('Connection to the device failed!')"
+timed_out="e['message'].startswith('There was an internal error')"
+failed="($answered) or ($timed_out)"
+limit=40 since="$mark" after="$trying" wait_event portSettings "$failed"
+failure="$(since="$mark" after="$trying" query portSettings "$failed" "str(e['ms']) + ' ' + str($timed_out)")"
+read -r ended by_timeout <<<"$failure"
 took=$((ended - started))
-# No answer within 8 s ends the test with message 2 ("There was..."), never earlier; an answer
-# ends it sooner with message 4. The slack is for a loaded machine.
+# The silent port's read time-outs end the test with message 4 well within its 8 s limit; only
+# when no answer comes at all does the limit end it, with message 2 and never earlier. The
+# slack is for a loaded machine.
 [ "$took" -le 12000 ] || fail "the failed test took $took ms"
-[ "$first_word" != "There" ] || [ "$took" -ge 7500 ] || fail "the time-out came after $took ms"
-# Wait out the time-out: past 8 s after the start, the dialog still shows the failure it got
-# (the answer stopped the time-out) and the progress bar stays hidden.
-limit=20 wait_for bash -c "[ \$(date +%s%3N) -gt $((started + 9000)) ]"
-last="$(since="$mark" query portSettings True "e['message'].split()[0] + ' ' + str(e['progressVisible'])")"
-[ "$last" = "$first_word False" ] || fail "after the time-out: $last (the failure was '$first_word')"
+[ "$by_timeout" = False ] || [ "$took" -ge 7500 ] || fail "the time-out came after $took ms"
+# Wait out the limit: past 8 s after the start the dialog still shows a failure, its progress
+# bar hidden, and the limit did not fire after the answer had come.
+while [ $((${EPOCHREALTIME//[^0-9]/} / 1000)) -le $((started + 9000)) ]; do sleep 0.1; done
+[ "$(since="$mark" query portSettings True "str(($failed) and not e['progressVisible'])")" = True ] ||
+  fail "after the limit: $(since="$mark" query portSettings True "e['message'], e['progressVisible']")"
+since="$mark" after="$answered" seen portSettings "$timed_out" && fail "the time-out fired after the answer"
 echo "meterwin: all checks passed"
