@@ -17,6 +17,27 @@
 #include "setup/model/UserNumbers.h"
 #include "setup/model/WizardModel.h"
 
+namespace
+{
+
+// A value box keeps the exact value it was given while its text stays as it was written (the
+// text shows twelve digits; a default such as 0.691 as a float has more).
+constexpr char kShownText[] = "shownText";
+
+void Show(QLineEdit* box, const QString& text)
+{
+    box->setText(text);
+    box->setProperty(kShownText, text);
+}
+
+void ReadEdited(const QLineEdit* box, const std::u16string& decimalMark, double& value)
+{
+    if (box->text() != box->property(kShownText).toString())
+        value = UserNumberOrZero(U(box->text()), decimalMark);
+}
+
+} // namespace
+
 CorrectionPageWidget::CorrectionPageWidget(WizardModel& model, Dialogs& dialogs, QWidget* parent)
     : SetupPage(parent), model_(model), dialogs_(dialogs), decimalMark_(UserDecimalMark())
 {
@@ -119,21 +140,21 @@ void CorrectionPageWidget::ShowControls()
     fd_->setChecked(page.fd);
     fd_->setEnabled(page.fdEnabled);
     referenceLabel_->setText(Q(page.ReferenceLabel()));
-    reference_->setText(Q(UserNumberText(page.reference, decimalMark_)));
+    Show(reference_, Q(UserNumberText(page.reference, decimalMark_)));
     reference_->setEnabled(page.kind != 0);
     reference_->setReadOnly(!page.referenceEditable);
     same_->setText(Q(page.SameValueLabel()));
     same_->setChecked(page.sameValue);
     same_->setEnabled(page.sameValueEnabled);
     constantLabel_->setText(Q(page.ConstantLabel()));
-    constant_->setText(Q(UserNumberText(page.constant, decimalMark_)));
+    Show(constant_, Q(UserNumberText(page.constant, decimalMark_)));
     constant_->setEnabled(page.constantEnabled);
     container_->setChecked(page.containerOn);
     container_->setEnabled(page.containerBoxEnabled);
     containerLabel_->setEnabled(page.containerOn && page.containerBoxEnabled);
     containerValue_->setEnabled(page.containerOn && page.containerBoxEnabled);
     if (!sequence_ || sequence_->CurrentStep() == ContainerMeasurement::Step::Idle) {
-        containerValue_->setText(Q(UserNumberText(page.container, decimalMark_)));
+        Show(containerValue_, Q(UserNumberText(page.container, decimalMark_)));
         measure_->setEnabled(page.MeasureEnabled(model_.MeterChosen()));
     }
     loading_ = false;
@@ -142,11 +163,9 @@ void CorrectionPageWidget::ShowControls()
 void CorrectionPageWidget::Store()
 {
     CorrectionPage& page = model_.correction;
-    page.reference = UserNumberOrZero(U(reference_->text()), decimalMark_);
-    page.constant = UserNumberOrZero(U(constant_->text()), decimalMark_);
-    // A measured value stays exact while its text is left as it was written.
-    if (containerValue_->text() != measuredText_)
-        page.container = UserNumberOrZero(U(containerValue_->text()), decimalMark_);
+    ReadEdited(reference_, decimalMark_, page.reference);
+    ReadEdited(constant_, decimalMark_, page.constant);
+    ReadEdited(containerValue_, decimalMark_, page.container);
 }
 
 bool CorrectionPageWidget::MeasurementRunning() const
@@ -217,8 +236,7 @@ void CorrectionPageWidget::ShowSequence()
     progress_->setVisible(view.progressVisible);
     progress_->setValue(view.progressPos);
     if (!view.valueText.empty() && !MeasurementRunning()) {
-        measuredText_ = Q(view.valueText);
-        containerValue_->setText(measuredText_);
+        Show(containerValue_, Q(view.valueText));
     }
 }
 

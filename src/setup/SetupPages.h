@@ -119,7 +119,6 @@ private:
     WizardModel& model_;
     Dialogs& dialogs_;
     std::unique_ptr<ContainerMeasurement> sequence_;
-    QString measuredText_;
     std::u16string decimalMark_; // of the number boxes
     int timer_ = 0;
     bool loading_ = false;

@@ -190,3 +190,28 @@ TEST_F(WizardTest, ABusyMeterIsRefusedAndThePreviousChoiceStays)
     EXPECT_EQ(wizard.Model().meterIndex(), 0);
     EXPECT_EQ(list->currentRow(), 1);
 }
+
+TEST_F(WizardTest, AContainerDefaultLeftAsShownStaysExact)
+{
+    CWizardDlg wizard(services);
+    wizard.show();
+    Click(&wizard, "ctl1000");
+    ChooseType(wizard, QStringLiteral("Ozzel-7"), QStringLiteral("Individual sample study"));
+    Click(&wizard, "ctl1000");
+    auto* page = static_cast<HardwarePage*>(wizard.Page(WizardPage::Hardware));
+    const MeterInfoList none;
+    page->ShowList(1, &none);
+    Child<QListWidget>(&wizard, "mediaList")->setCurrentRow(0); // Manual Entry
+    AnswerNextBox(QStringLiteral("OK"), nullptr);
+    Click(&wizard, "ctl1000");
+    ASSERT_EQ(wizard.Model().Current(), WizardPage::Correction);
+    Child<QCheckBox>(&wizard, "ctl1016")->click();
+    // The box shows twelve digits of the single-precision default; the report keeps all of them.
+    EXPECT_EQ(Child<QLineEdit>(&wizard, "ctl1018")->text(), QStringLiteral("0.690999984741"));
+    Click(&wizard, "ctl1000");
+    ASSERT_TRUE(Child<QPushButton>(&wizard, "ctl1002")->isEnabled());
+    Click(&wizard, "ctl1002");
+    ASSERT_TRUE(wizard.Result());
+    EXPECT_EQ(wizard.Result()->containerCorrection, 1);
+    EXPECT_EQ(wizard.Result()->containerSusceptibility, -static_cast<double>(0.691f));
+}
