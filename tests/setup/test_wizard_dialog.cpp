@@ -206,8 +206,8 @@ TEST_F(WizardTest, AContainerDefaultLeftAsShownStaysExact)
     Click(&wizard, "ctl1000");
     ASSERT_EQ(wizard.Model().Current(), WizardPage::Correction);
     Child<QCheckBox>(&wizard, "ctl1016")->click();
-    // The box shows twelve digits of the single-precision default; the report keeps all of them.
-    EXPECT_EQ(Child<QLineEdit>(&wizard, "ctl1018")->text(), QStringLiteral("0.690999984741"));
+    // The box shows the single-precision default as written; the report keeps its exact value.
+    EXPECT_EQ(Child<QLineEdit>(&wizard, "ctl1018")->text(), QStringLiteral("0.691"));
     Click(&wizard, "ctl1000");
     ASSERT_TRUE(Child<QPushButton>(&wizard, "ctl1002")->isEnabled());
     Click(&wizard, "ctl1002");

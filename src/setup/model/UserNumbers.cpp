@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "core/NumberFormat.h"
 
@@ -75,8 +76,14 @@ std::u16string UserNumberText(double value, std::u16string_view decimalMark)
     if (value == 0.0)
         return u"0";
     char buffer[40];
+    // A single-precision constant (such as a sensor's container default) shows as it was
+    // written, without the digits its widening to double added; anything else with twelve.
+    const bool isSingle = std::fabs(value) <= std::numeric_limits<float>::max() &&
+                          static_cast<double>(static_cast<float>(value)) == value;
     const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
+        isSingle ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value),
+                                 std::chars_format::general)
+                 : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
     std::u16string out;
     if (error != std::errc())
         return out;

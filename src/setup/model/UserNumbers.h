@@ -13,7 +13,9 @@ std::u16string UserDecimalMark();
 bool ParseUserNumber(std::u16string_view text, std::u16string_view decimalMark, double& value);
 // The box's value: an empty or unreadable text reads as 0.
 double UserNumberOrZero(std::u16string_view text, std::u16string_view decimalMark);
-// Up to twelve significant digits with the user's mark: 0.5 gives "0,5" for ",", 0 gives "0".
+// Up to twelve significant digits with the user's mark: 0.5 gives "0,5" for ",", 0 gives "0";
+// a value that is exactly a single-precision number as that number is written (0.691f gives
+// "0.691", not "0.690999984741").
 std::u16string UserNumberText(double value, std::u16string_view decimalMark);
 // True while the text ends with a decimal mark ("1." or "1,"): a number still being typed.
 bool EndsWithDecimalMark(std::u16string_view text, std::u16string_view decimalMark);

@@ -168,7 +168,10 @@ TEST(UserNumbers, WrittenWithTheUsersMarkAndReadBack)
     EXPECT_EQ(UserNumberText(12.5, u"."), u"12.5");
     EXPECT_EQ(UserNumberText(0.0, u","), u"0");
     EXPECT_EQ(UserNumberText(150000, u","), u"150000");
-    for (double v : {0.1, 1.0 / 3.0, -2.75, 1.5e-7, 0.6909999847412109, 123456.789}) {
+    EXPECT_EQ(UserNumberText(static_cast<double>(0.691f), u","), u"0,691");
+    EXPECT_EQ(UserNumberText(1.0 / 3.0, u"."), u"0.333333333333");
+    EXPECT_EQ(UserNumberText(1e300, u"."), u"1e+300");
+    for (double v : {0.1, 1.0 / 3.0, -2.75, 1.5e-7, 123456.789}) {
         double back = 0.0;
         ASSERT_TRUE(ParseUserNumber(UserNumberText(v, u","), u",", back)) << v;
         EXPECT_NEAR(back, v, std::abs(v) * 1e-11) << v;
