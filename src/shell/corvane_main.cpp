@@ -24,7 +24,8 @@
 #include "sim/Signal.h"
 #include "view/QtDialogs.h"
 
-namespace {
+namespace
+{
 
 const char* const kUsage =
     "Usage: corvane [options] [FILE.rpx...]\n"
@@ -36,8 +37,8 @@ const char* const kUsage =
     "Options:\n"
     "  --simulate        start simulated meters inside the program (no hardware needed)\n"
     "  --port-dir DIR    find serial ports COM1...COM15 as entries of DIR (symlinks to devices)\n"
-    "  --signal S, --fault F, --pryne-serial S, --pryne-fault F, --pryne-uart A|B|C,\n"
-    "  --pryne-measure-ms MS\n"
+    "  --signal S, --fault F, --period 1|10, --measure-ms MS, --pryne-serial S,\n"
+    "  --pryne-fault F, --pryne-uart A|B|C, --pryne-measure-ms MS\n"
     "                    with --simulate: what the simulated meters measure and do, as for\n"
     "                    corvane-sim (see corvane-sim --help)\n"
     "  --print-pdf REPORT.rpx -o OUT.pdf\n"
@@ -73,8 +74,8 @@ int ParseSimulatorOption(const std::string& option, const std::string& value, Op
         options.simulatedPryne.device.signal = *spec;
         return 1;
     }
-    if (option == "--fault")
-        return options.simulatedMeters.ozzel.faults.Apply(value, error) ? 1 : -1;
+    if (const int taken = ParseOzzelSimOption(option, value, options.simulatedMeters.ozzel, error))
+        return taken;
     if (option == "--pryne-rs232")
         return 0;
     return ParsePryneSimOption(option, value, options.simulatedPryne, error);

@@ -4,6 +4,32 @@
 #include <cmath>
 #include <cstdio>
 
+int ParseOzzelSimOption(const std::string& option, const std::string& value, OzzelDeviceConfig& config,
+                        std::string& error)
+{
+    if (option == "--fault")
+        return config.faults.Apply(value, error) ? 1 : -1;
+    if (option == "--period") {
+        if (value != "1" && value != "10") {
+            error = "--period takes 1 or 10";
+            return -1;
+        }
+        config.periodSeconds = value == "1" ? 1 : 10;
+        return 1;
+    }
+    if (option == "--measure-ms") {
+        const bool digits =
+            !value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stoll(value) > 600000) {
+            error = "--measure-ms takes a number of milliseconds";
+            return -1;
+        }
+        config.measureMs = std::stoll(value);
+        return 1;
+    }
+    return 0;
+}
+
 bool OzzelFaults::Apply(const std::string& text, std::string& error)
 {
     auto number = [&](const std::string& digits, int64_t& out) {
@@ -88,8 +114,8 @@ void OzzelDevice::StartMeasurement(Clock::time_point now)
     std::string answer = FormatReading(signal_.Next(elapsed), config_.periodSeconds);
     if (config_.faults.garbage)
         answer = "?~#*!";
-    else if (config_.faults.letter ||
-             (config_.faults.letterAt > 0 && static_cast<int64_t>(readingsSent_) + 1 == config_.faults.letterAt))
+    else if (config_.faults.letter || (config_.faults.letterAt > 0 &&
+                                       static_cast<int64_t>(readingsSent_) + 1 == config_.faults.letterAt))
         answer[2] = 'a';
     Clock::time_point due = done;
     for (char c : answer) {
