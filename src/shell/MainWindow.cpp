@@ -24,13 +24,13 @@
 
 #include "acquisition/AcquisitionEngine.h"
 #include "acquisition/ViewCommands.h"
-#include "meters/SearchOptionsModel.h"
-#include "meters/SwitchBoard.h"
 #include "report/CorvaneDoc.h"
 #include "report/ReportFile.h"
 #include "runtime/Messages.h"
 #include "setup/SettingsDialogs.h"
 #include "shell/AboutDialog.h"
+#include "meters/SearchOptionsModel.h"
+#include "meters/SwitchBoard.h"
 #include "shell/HardwareDialogs.h"
 #include "shell/HardwareStatus.h"
 #include "shell/HelpManual.h"
@@ -217,9 +217,8 @@ void CMainFrame::BuildReportMenus()
                                         [](CReportWindow& r) { RunProtocolSettings(r); });
     command(QStringLiteral("&Table Settings..."), "cmd32796", [](CReportWindow& r) { RunTableSettings(r); });
     command(QStringLiteral("&Graph Settings..."), "cmd32821", [](CReportWindow& r) { RunGraphSettings(r); });
-    QAction* positionSettings =
-        command(QStringLiteral("&Position Settings..."), "cmd32829",
-                [](CReportWindow& r) { ViewCommands(r.Engine()).PositionSettings(); });
+    QAction* positionSettings = command(QStringLiteral("&Position Settings..."), "cmd32829",
+            [](CReportWindow& r) { ViewCommands(r.Engine()).PositionSettings(); });
     // Settings that change a running protocol wait until the run ends.
     connect(reportMenu_, &QMenu::aboutToShow, this, [this, protocolSettings, positionSettings] {
         CReportWindow* report = ActiveReport();
@@ -350,8 +349,7 @@ CReportWindow* CMainFrame::OpenReport(const QString& path)
                        u"ARCHIVE LOAD ERROR!", MB_ICONERROR, MB_OK);
         return nullptr;
     }
-    CReportWindow* report =
-        AddReportWindow(std::move(doc), result.status == ReportReadStatus::IndicesRebuilt);
+    CReportWindow* report = AddReportWindow(std::move(doc), result.status == ReportReadStatus::IndicesRebuilt);
     AddRecentFile(absolute);
     UpdateMenus();
     return report;
@@ -398,11 +396,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         if (closeTimer_ && closeTimer_->isActive())
             return;
-        if (ShowMessageBox(
-                this,
-                u"Please wait while scanning is in progress. Would you like to close the application "
-                u"when the scanning process ends?",
-                u"SCANNING IN PROGRESS...", MB_ICONQUESTION, MB_YESNO) != IDYES)
+        if (ShowMessageBox(this,
+                           u"Please wait while scanning is in progress. Would you like to close the application "
+                           u"when the scanning process ends?",
+                           u"SCANNING IN PROGRESS...", MB_ICONQUESTION, MB_YESNO) != IDYES)
             return;
         if (!closeTimer_) {
             closeTimer_ = new QTimer(this);
@@ -496,8 +493,7 @@ void CMainFrame::FindMeters()
         return;
     const SearchOptions options = hardware_->Board().GetSearchOptions();
     if (!options.searchUsb && !options.searchRs232) {
-        ShowMessageBox(this, kSearchOptionsNotSetText, kSearchOptionsNotSetCaption, MB_ICONEXCLAMATION,
-                       MB_OK);
+        ShowMessageBox(this, kSearchOptionsNotSetText, kSearchOptionsNotSetCaption, MB_ICONEXCLAMATION, MB_OK);
         return;
     }
     hardware_->FindMeters();
