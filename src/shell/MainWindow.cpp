@@ -91,6 +91,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     ShowHardwareStatus(idle);
 }
 
+CMainFrame::~CMainFrame()
+{
+    // The report windows go with the MDI area, after this object has stopped being a frame:
+    // their going must not call back into it.
+    disconnect(mdi_, nullptr, this, nullptr);
+}
+
 void CMainFrame::BuildMenus()
 {
     fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));

@@ -1,5 +1,6 @@
 // corvane: the desktop application.
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
@@ -191,10 +192,28 @@ int main(int argc, char** argv)
 
     CMainFrame frame;
     QuitOnSignals(app, [&frame, &app] {
-        // Closing the window asks what closing asks; the program ends within 2 s regardless.
-        QTimer::singleShot(2000, &app, &QApplication::quit);
-        if (frame.close())
-            QApplication::quit();
+        // Closing takes the path of File > Exit, but nobody is there to answer: questions are
+        // skipped, nothing is saved, and open dialogs are cancelled so that each report's engine
+        // returns and its window can close. The program ends within 2 s regardless; exit(), not
+        // quit(), which would ask the windows again.
+        if (ProgramEnding())
+            return;
+        SetProgramEnding();
+        QTimer::singleShot(2000, &app, [] { QCoreApplication::exit(0); });
+        auto* retry = new QTimer(&app);
+        retry->setInterval(50);
+        QObject::connect(retry, &QTimer::timeout, &frame, [&frame] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+                return;
+            }
+            if (frame.close())
+                QCoreApplication::exit(0);
+        });
+        retry->start();
     });
     QObject::connect(&instance, &SingleInstance::filesReceived, &frame,
                      [&frame](const QStringList& received) {

@@ -876,7 +876,7 @@ bool CReportWindow::QueryClose()
     if (engine_->State().runActive)
         engine_->AbortAcquisition();
     HideEditor();
-    if (!doc_->IsModified())
+    if (!doc_->IsModified() || ProgramEnding())
         return true;
     const std::u16string text = u"Save changes to " + doc_->Title() + u"?";
     switch (dialogs_->MessageBox(text, u"Corvane", MB_ICONWARNING, MB_YESNOCANCEL)) {

@@ -116,3 +116,32 @@ TEST(OzzelDevice, RefusesUnknownFaults)
         EXPECT_FALSE(error.empty());
     }
 }
+
+TEST(OzzelDevice, SimulatorOptionsOfTheFamily)
+{
+    struct Case {
+        const char* option;
+        const char* value;
+        int taken;
+        int periodSeconds;
+        int64_t measureMs;
+        int64_t unplugAfter;
+    };
+    const Case cases[] = {
+        {"--period", "10", 1, 10, -1, -1},         {"--period", "1", 1, 1, -1, -1},
+        {"--period", "5", -1, 1, -1, -1},          {"--measure-ms", "4000", 1, 1, 4000, -1},
+        {"--measure-ms", "600001", -1, 1, -1, -1}, {"--measure-ms", "-5", -1, 1, -1, -1},
+        {"--measure-ms", "", -1, 1, -1, -1},       {"--fault", "unplug:2", 1, 1, -1, 2},
+        {"--fault", "melt", -1, 1, -1, -1},        {"--signal", "constant:1", 0, 1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        OzzelDeviceConfig config;
+        std::string error;
+        EXPECT_EQ(ParseOzzelSimOption(c.option, c.value, config, error), c.taken)
+            << c.option << " " << c.value;
+        EXPECT_EQ(error.empty(), c.taken >= 0) << c.option << " " << c.value;
+        EXPECT_EQ(config.periodSeconds, c.periodSeconds) << c.option << " " << c.value;
+        EXPECT_EQ(config.measureMs, c.measureMs) << c.option << " " << c.value;
+        EXPECT_EQ(config.faults.unplugAfter, c.unplugAfter) << c.option << " " << c.value;
+    }
+}
