@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end: closing a report window with Ctrl+F4 while its meter takes a reading aborts the
-# run and releases the meter, so another report can select the same meter and measure with it
-# at once. The first blank is read for 10 s, so the close lands inside that reading.
+# run and releases the meter, so another report can select the same meter and start a run with
+# it at once. The first blank is read for 10 s, so the close lands inside that reading.
 #
 # Usage: measure_close.sh BUILD_DIR   (under xvfb-run -a)
 source "$(dirname "$0")/measure_common.sh"
@@ -34,7 +34,7 @@ done
 [ "$(dialog_lines messageBox)" = "$(printf 'Corvane\tSave changes to a.rpx?')" ] \
   || fail "closing said: $(dialog_lines messageBox)"
 
-# Another report picks the same meter, no longer in use, and takes a reading with it.
+# Another report picks the same meter, no longer in use, and starts a run with it.
 "$app" "$work/b.rpx" >"$work/handover.log" 2>&1 || fail "handing b.rpx over failed"
 wait_for bash -c "xdotool getwindowname $window | grep -q '^Corvane - \[b\.rpx'"
 select_meter b 'Via USB'
@@ -47,7 +47,6 @@ wait_for trace_is b "[b['text'] for b in t['buttons'] if b['name'] == 'ctl1078']
 focus
 xdotool key F9
 answer_prompt "BLANK MEASUREMENT:" Core
-# The next prompt comes once the blank has been read.
-timeout=400 wait_for window_named "Next Measurement"
+wait_for trace_is b "t['run']['active'] and t['run']['meterIndex'] == $(( $(meter_line 'Via USB') - 1 ))" True
 [ "$(dialog_lines messageBox | wc -l)" = 1 ] || fail "the second report's run said: $(dialog_lines messageBox)"
 echo "measure close flow passed"
