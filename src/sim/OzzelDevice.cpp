@@ -61,9 +61,11 @@ bool OzzelFaults::Apply(const std::string& text, std::string& error)
         return number(text.substr(10), letterAt);
     if (text.rfind("unplug:", 0) == 0)
         return number(text.substr(7), unplugAfter);
+    if (text.rfind("mute:", 0) == 0)
+        return number(text.substr(5), muteAfter);
     if (text.rfind("slow:", 0) == 0)
         return number(text.substr(5), slowLineMs);
-    error = "unknown fault '" + text + "' (none, no-answer, garbage, letter, letter-at:N, unplug:N, slow:MS)";
+    error = "unknown fault '" + text + "' (none, no-answer, garbage, letter, letter-at:N, unplug:N, mute:N, slow:MS)";
     return false;
 }
 
@@ -105,6 +107,8 @@ void OzzelDevice::StartMeasurement(Clock::time_point now)
     if (config_.faults.noAnswer)
         return;
     if (config_.faults.unplugAfter >= 0 && static_cast<int64_t>(readingsSent_) >= config_.faults.unplugAfter)
+        return;
+    if (config_.faults.muteAfter >= 0 && static_cast<int64_t>(readingsSent_) >= config_.faults.muteAfter)
         return;
     const int64_t measureMs = config_.measureMs >= 0 ? config_.measureMs : config_.periodSeconds * 1000LL;
     // A command while measuring is answered after the running measurement.

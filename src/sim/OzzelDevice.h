@@ -19,10 +19,11 @@ struct OzzelFaults {
     bool letter = false;      // a letter among the first four characters ("+0a23")
     int64_t letterAt = -1;    // only answer number N (1 = the first since start) has the letter
     int64_t unplugAfter = -1; // unplugged once this many readings were sent; -1 never
+    int64_t muteAfter = -1;   // silent, though still plugged in, once this many were sent
     int64_t slowLineMs = 0;   // pause between the bytes of an answer
 
     // Parses one fault of the --fault option: none, no-answer, garbage, letter, letter-at:N,
-    // unplug:N, slow:MS. Answers false with `error` set for anything else.
+    // unplug:N, mute:N, slow:MS. Answers false with `error` set for anything else.
     bool Apply(const std::string& text, std::string& error);
 };
 

@@ -69,6 +69,7 @@ TEST(OzzelDevice, FaultsChangeTheAnswer)
     const Case cases[] = {
         {"none", "+0123", "+0123"},     {"no-answer", "", ""},          {"garbage", "?~#*!", "?~#*!"},
         {"letter", "+0a23", "+0a23"},   {"letter-at:2", "+0123", "+0a23"}, {"unplug:1", "+0123", ""},
+        {"mute:1", "+0123", ""},
     };
     for (const Case& c : cases) {
         OzzelDeviceConfig config = Config(0.00123);
@@ -93,6 +94,20 @@ TEST(OzzelDevice, UnplugsAfterItsLastAnswerWentOut)
     EXPECT_FALSE(device.Unplugged()); // the answer is still on its way
     EXPECT_EQ(device.TakeOutput(t0 + milliseconds(100)), "+0123");
     EXPECT_TRUE(device.Unplugged());
+}
+
+TEST(OzzelDevice, MutedStaysPluggedIn)
+{
+    const Clock::time_point t0 = Clock::now();
+    OzzelDeviceConfig config = Config(0.00123);
+    std::string error;
+    ASSERT_TRUE(config.faults.Apply("mute:1", error)) << error;
+    OzzelDevice device(config, t0);
+    Send(device, "TMR", t0);
+    EXPECT_EQ(device.TakeOutput(t0 + milliseconds(1000)), "+0123");
+    Send(device, "TMR", t0 + milliseconds(1000));
+    EXPECT_EQ(device.TakeOutput(t0 + milliseconds(5000)), "");
+    EXPECT_FALSE(device.Unplugged()) << "a silent meter is still there; writes to it succeed";
 }
 
 TEST(OzzelDevice, SlowLinePacesTheBytes)
