@@ -2,7 +2,7 @@
 // against copying the same file with cp. Goals: each under 1 s; a whole save (SaveReport: one
 // serialisation streamed into the temporary file, the check of those bytes, the flushes and the
 // rename) within 3 times cp (compare with cp and sync: the save flushes its file, plain cp does
-// not). The two check stages have benchmarks of their own.
+// not). The serialisation and the check have benchmarks of their own.
 //
 // Run from a Release build: build/bench/bench_report_file
 #include <benchmark/benchmark.h>
@@ -85,7 +85,7 @@ void BM_WriteReportToMemory(benchmark::State& state)
 }
 BENCHMARK(BM_WriteReportToMemory)->Arg(1000)->Arg(65535)->Unit(benchmark::kMillisecond);
 
-// The save's check, first half: reading the bytes back into a scratch report.
+// Opening a report held in memory: every record and index built.
 void BM_ReadReportFromMemory(benchmark::State& state)
 {
     const int64_t n = state.range(0);
@@ -101,22 +101,38 @@ void BM_ReadReportFromMemory(benchmark::State& state)
 }
 BENCHMARK(BM_ReadReportFromMemory)->Arg(1000)->Arg(65535)->Unit(benchmark::kMillisecond);
 
-// The save's check, second half: the scratch report written again and compared as it goes.
-void BM_CompareReport(benchmark::State& state)
+// The save's serialisation alone: streamed in chunks to a sink that keeps nothing.
+void BM_StreamReport(benchmark::State& state)
 {
     const int64_t n = state.range(0);
     CCorvaneDoc doc;
     Loaded(doc, n, state);
-    const std::vector<uint8_t>& bytes = ReportBytes(n);
     for (auto _ : state) {
-        Archive again = Archive::ForComparing(bytes);
-        WriteReportAsIs(again, doc);
-        if (!again.Matches())
-            state.SkipWithError("the bytes differ");
+        size_t total = 0;
+        Archive out = Archive::ForStreaming([&total](const uint8_t*, size_t size) {
+            total += size;
+            return true;
+        });
+        WriteReport(out, doc);
+        out.Flush();
+        benchmark::DoNotOptimize(total);
     }
     SetCounters(state, n);
 }
-BENCHMARK(BM_CompareReport)->Arg(1000)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamReport)->Arg(1000)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+// The save's check: the bytes read back and written again, compared as they go.
+void BM_CheckWrittenBytes(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    const std::vector<uint8_t>& bytes = ReportBytes(n);
+    for (auto _ : state) {
+        if (CCorvaneDoc::WriteCheck(bytes) != 0)
+            state.SkipWithError("the check failed");
+    }
+    SetCounters(state, n);
+}
+BENCHMARK(BM_CheckWrittenBytes)->Arg(1000)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 // Writing the file as a save does: bytes, temporary file, flush to disk, rename.
 void BM_WriteReportFile(benchmark::State& state)

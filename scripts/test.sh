@@ -39,10 +39,10 @@ run_ctest "$@"
 "$root/scripts/check_package.sh"
 
 # ThreadSanitizer: the programs whose code runs on several threads (message threads, meters,
-# connections, simulators, the acquisition engine against them), built without Qt in a tree of
-# their own. Any report ends the run.
+# connections, simulators, the acquisition engine against them, the save's check and flush),
+# built without Qt in a tree of their own. Any report ends the run.
 tsan="$root/build/tsan"
-tsan_tests="test_runtime test_link test_meters test_sim test_acquisition"
+tsan_tests="test_runtime test_link test_meters test_sim test_acquisition test_report"
 CC=gcc CXX=g++ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCORVANE_GUI=OFF -DCORVANE_BENCH=OFF \
       -DCORVANE_SANITIZE=thread -DCORVANE_WERROR=ON >/dev/null

@@ -80,6 +80,23 @@ public:
     // ends inside the records: the records read so far are kept and indexed.
     int Serialize(Archive& ar, int fileVersion, int platform);
 
+    // Checks the store's part of a report exactly as Serialize wrote it, keeping no record: each
+    // record and index element read from `in` is written again to `again` (an archive comparing
+    // with the same bytes), and every index must name each record once. False when something
+    // does not read or an index does not match; the caller's comparison tells the rest. In two
+    // halves that may run at the same time on two archives: the records (from the store's
+    // start) and what follows them (from WrittenIndicesAt()); then whether the ids they found
+    // agree.
+    struct CheckedIds {
+        int32_t count = -1;
+        std::vector<int64_t> idInSlot; // INT64_MIN where no id was found
+    };
+    static bool CheckWrittenRecords(Archive& in, Archive& again, CheckedIds& records);
+    static bool CheckWrittenIndices(Archive& in, Archive& again, CheckedIds& indices);
+    static bool SameIds(const CheckedIds& records, const CheckedIds& indices);
+    // Where the marker after the records began in the archive of the last Serialize that wrote.
+    size_t WrittenIndicesAt() const { return writtenIndicesAt_; }
+
     bool NeedsRebuild() const { return needsRebuild_; }
     int64_t Count() const { return count_; }
     bool IsEmpty() const { return count_ == 0; }
@@ -110,6 +127,7 @@ private:
     void RefreshExtremesAfterAdd();
 
     bool needsRebuild_ = false;
+    size_t writtenIndicesAt_ = 0;
     // The extreme records are exact copies of the records they name, as of now.
     bool extremesCurrent_ = false;
     std::unique_ptr<StoreIndices> indices_;

@@ -39,6 +39,15 @@ void ReadKey(Archive& ar, CTimeEx& key) { ReadKey(ar, key.time); }
 void ReadKey(Archive& ar, CDateEx& key) { ReadKey(ar, key.time); }
 void ReadKey(Archive& ar, CGreat& key) { key.Serialize(ar); }
 void WriteKey(Archive& ar, int64_t key) { ar.WriteInt(static_cast<int32_t>(key)); }
+void WriteKey(Archive& ar, const std::u16string& key) { ar.WriteText(key); }
+void WriteKey(Archive& ar, const CTimeEx& key) { WriteKey(ar, key.time); }
+void WriteKey(Archive& ar, const CDateEx& key) { WriteKey(ar, key.time); }
+void WriteKey(Archive& ar, CGreat& key) { key.Serialize(ar); }
+void WriteKey(Archive& ar, CGreatPoint& key)
+{
+    key.x.Serialize(ar);
+    key.y.Serialize(ar);
+}
 void ReadKey(Archive& ar, int64_t& key) { key = ar.ReadInt(); }
 void ReadKey(Archive& ar, CGreatPoint& key)
 {
@@ -99,6 +108,7 @@ int CMeasurementStore::Write(Archive& ar)
     for (auto& record : records_)
         if (record)
             record->Serialize(ar, 5, kPlatformPC);
+    writtenIndicesAt_ = ar.position();
     ar.WriteText(std::u16string(kMarkerHead) + std::u16string(kMarkerTail));
     indices_->Visit([&ar](int, int64_t, auto& index, auto) {
         ar.WriteInt(static_cast<int32_t>(index.GetSize()));
@@ -165,6 +175,102 @@ bool CMeasurementStore::ReadIndices(Archive& ar)
         ok = ar.ok();
     });
     return ok;
+}
+
+namespace {
+constexpr int kCheckedVersion = 5;
+constexpr int64_t kNoId = INT64_MIN;
+} // namespace
+
+bool CMeasurementStore::CheckWrittenRecords(Archive& in, Archive& again, CheckedIds& records)
+{
+    const int32_t sortColumn = in.ReadInt();
+    const bool descending = in.ReadFlag();
+    records.count = in.ReadInt();
+    if (!in.ok() || records.count < 0)
+        return false;
+    again.WriteInt(sortColumn);
+    again.WriteFlag(descending);
+    again.WriteInt(records.count);
+
+    // One record at a time, so a check of a large report allocates next to nothing and stays in
+    // the cache.
+    records.idInSlot.assign(65536, kNoId);
+    CMeasurement record;
+    for (int32_t i = 0; i < records.count; ++i) {
+        if (!record.Serialize(in, kCheckedVersion, kPlatformPC))
+            return false;
+        int64_t& id = records.idInSlot[Slot(record.measurementId)];
+        if (id != kNoId)
+            return false; // a reader would let this record replace the earlier one
+        id = record.measurementId;
+        record.Serialize(again, kCheckedVersion, kPlatformPC);
+    }
+    return true;
+}
+
+bool CMeasurementStore::CheckWrittenIndices(Archive& in, Archive& again, CheckedIds& indices)
+{
+    const std::u16string marker = in.ReadText();
+    if (!in.ok() || !MarkerOk(marker))
+        return false;
+    again.WriteText(marker);
+
+    // The first index gives the ids; every other one must name the same, each once.
+    bool match = true;
+    bool first = true;
+    std::vector<bool> seen;
+    StoreIndices types; // only its index types are used
+    types.Visit([&](int, int64_t, auto& index, auto) {
+        using Key = typename std::decay_t<decltype(index)>::Key;
+        if (!match)
+            return;
+        const int32_t n = in.ReadInt();
+        if (!in.ok() || n < 0 || (!first && n != indices.count)) {
+            match = false;
+            return;
+        }
+        again.WriteInt(n);
+        if (first) {
+            indices.count = n;
+            indices.idInSlot.assign(65536, kNoId);
+        }
+        seen.assign(65536, false);
+        Key key{};
+        for (int32_t i = 0; i < n; ++i) {
+            ReadKey(in, key);
+            const int32_t id = in.ReadInt();
+            const size_t slot = Slot(id);
+            if (!in.ok() || seen[slot]) {
+                match = false;
+                return;
+            }
+            seen[slot] = true;
+            if (first)
+                indices.idInSlot[slot] = id;
+            else if (indices.idInSlot[slot] != id) {
+                match = false;
+                return;
+            }
+            WriteKey(again, key);
+            again.WriteInt(id);
+        }
+        first = false;
+    });
+    if (!match)
+        return false;
+    CMeasurement record;
+    for (int extreme = 0; extreme < 2; ++extreme) {
+        if (!record.Serialize(in, kCheckedVersion, kPlatformPC))
+            return false;
+        record.Serialize(again, kCheckedVersion, kPlatformPC);
+    }
+    return true;
+}
+
+bool CMeasurementStore::SameIds(const CheckedIds& records, const CheckedIds& indices)
+{
+    return records.count == indices.count && records.idInSlot == indices.idInSlot;
 }
 
 // Every record has exactly one element in each index, and no element names a missing record.

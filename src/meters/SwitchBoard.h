@@ -144,7 +144,8 @@ private:
     static void ShutDownMeter(CMeter& meter);
 
     // USB and multi-frequency branch (SwitchBoardUsb.cpp).
-    void StartUsbSearch();        // search step 7: replace usbManager and initialise it
+    // A search's USB part: replaces usbManager, initialises it, counts the meters present now.
+    void StartUsbSearch();
     void DestroyUsbManager();     // thread-exit step
     void OnUsbDevice(Message& message); // WM_SB_USB_DEVICE: arrival (1) or removal (2)
     uint16_t PrynePortScan();     // search step 8: Pryne meters on the COM ports
@@ -178,6 +179,9 @@ private:
     uint16_t usbReported_ = 0;
     uint16_t rs232Expected_ = 0;
     uint16_t rs232Reported_ = 0;
+    // USB meters present when the search began whose arrival has not come yet: the bus reports
+    // them from its own thread, maybe after the first tick, and the search waits for them.
+    uint16_t usbAwaited_ = 0;
     uint32_t searchCountdown_ = 0;
 
     mutable std::mutex optionsMutex_;

@@ -21,7 +21,7 @@ void CSwitchBoard::StartSearch()
     ClearMeters();
     searchRunning_.store(true); // until FinishSearch
     meterCount_ = 0;
-    usbExpected_ = usbReported_ = rs232Expected_ = rs232Reported_ = 0;
+    usbExpected_ = usbReported_ = rs232Expected_ = rs232Reported_ = usbAwaited_ = 0;
     searchCountdown_ = 0;
 
     const SearchOptions options = GetSearchOptions();
@@ -32,7 +32,7 @@ void CSwitchBoard::StartSearch()
     if (options.rs232Kind == 1)
         rs232Expected_ = static_cast<uint16_t>(rs232Expected_ + PrynePortScan());
     searchCountdown_ = rs232Expected_ != 0 ? kRs232Countdown : kShortCountdown;
-    if (rs232Expected_ == 0 && usbExpected_ == 0) {
+    if (rs232Expected_ == 0 && usbExpected_ == 0 && usbAwaited_ == 0) {
         // Nothing to wait for: the list (empty so far) is usable at once, while the countdown
         // still gives USB devices time to arrive.
         boardState_.store(kIdle);
@@ -98,7 +98,7 @@ void CSwitchBoard::OnTick()
     // Keeping the system awake while the program runs is left to the desktop session here:
     // a headless or GUI process on Linux has no portable request for it.
     if (searchCountdown_ != 0) {
-        if (rs232Reported_ == rs232Expected_ && usbReported_ == usbExpected_)
+        if (rs232Reported_ == rs232Expected_ && usbReported_ == usbExpected_ && usbAwaited_ == 0)
             searchCountdown_ = 0;
         else
             --searchCountdown_;

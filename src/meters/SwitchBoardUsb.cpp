@@ -10,6 +10,7 @@
 #include "runtime/WindowRegistry.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -57,9 +58,14 @@ void CSwitchBoard::StartUsbSearch()
     std::shared_ptr<UsbBackend> backend = GetUsbBackend();
     if (!backend)
         return;
-    auto manager = std::make_shared<CUsbManager>(std::move(backend));
+    auto manager = std::make_shared<CUsbManager>(backend);
     // A manager that could not start finds no USB meter; the search goes on without.
-    manager->Init(Thread());
+    if (manager->Init(Thread())) {
+        // Their arrivals come later from the bus's thread; until they have come, the search
+        // is not over merely because every meter counted so far has answered.
+        const size_t present = backend->Enumerate(CUsbManager::kVendorId, CUsbManager::kProductId).size();
+        usbAwaited_ = static_cast<uint16_t>(std::min<size_t>(present, UINT16_MAX));
+    }
     usbManager_ = std::move(manager);
 }
 
@@ -71,6 +77,8 @@ void CSwitchBoard::DestroyUsbManager()
 void CSwitchBoard::OnUsbDevice(Message& message)
 {
     if (message.w == 1) {
+        if (usbAwaited_ > 0)
+            --usbAwaited_;
         auto connection = message.payload.Take<IConnection>();
         if (!connection)
             return;

@@ -278,8 +278,15 @@ QJsonObject CQuilletMeterDlg::TraceState() const
     QJsonArray tabs;
     for (int i = 0; i < tabs_->count(); ++i)
         tabs.append(tabs_->tabText(i));
+    // What the Device Info page shows, beside the description the window holds.
+    QJsonArray infoShown;
+    for (const QLabel* label :
+         {infoTitle_, infoSerial_, infoSoftware_, infoHardware_, infoLoader_, infoTechnician_})
+        infoShown.append(label->text());
     const structMeterInfo& info = model_.Info();
     return QJsonObject{{"kind", "USB"},
+                       {"tab", tabs_->tabText(tabs_->currentIndex())},
+                       {"infoShown", infoShown},
                        {"display", display_->text()},
                        {"status", status_->text()},
                        {"enabled", model_.ControlsEnabled()},

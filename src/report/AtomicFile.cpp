@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -121,6 +122,34 @@ void SyncFolder(const std::string& folder)
     }
 }
 
+// The file a rename replaces is released, with its cached pages, when the last hold on it goes;
+// for a large report that takes about as long as writing it. A hold taken before the rename and
+// dropped on another thread keeps that off the saver's way. Only a large regular file is held.
+int HoldReplacedFile(const std::string& target)
+{
+    const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    constexpr off_t kLarge = off_t{4} << 20;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kLarge) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void ReleaseInBackground(int fd)
+{
+    if (fd < 0)
+        return;
+    try {
+        std::thread([fd] { close(fd); }).detach();
+    } catch (const std::system_error&) {
+        close(fd);
+    }
+}
+
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path, AtomicWriteFault fault)
@@ -147,6 +176,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, AtomicWriteFault fau
 
 AtomicFileWriter::~AtomicFileWriter()
 {
+    JoinFlush();
     if (fd_ >= 0 && !committed_) {
         unlink(temporary_.c_str());
         close(fd_);
@@ -155,6 +185,7 @@ AtomicFileWriter::~AtomicFileWriter()
 
 void AtomicFileWriter::Abandon(int error, const char* what)
 {
+    JoinFlush();
     if (fd_ >= 0) {
         unlink(temporary_.c_str());
         close(fd_);
@@ -177,29 +208,51 @@ bool AtomicFileWriter::Write(const uint8_t* data, size_t size)
 
 void AtomicFileWriter::StartFlush()
 {
-    // Only a head start for the flush in Commit(), which reports any failure.
-    if (ok())
-        sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (!ok() || flusher_.joinable())
+        return;
+    // The flush waits on the disk, not the processor: it runs while the caller goes on, and
+    // Commit() takes its outcome.
+    try {
+        flusher_ = std::thread([this] { flushError_ = fsync(fd_) == 0 ? 0 : errno; });
+    } catch (const std::system_error&) {
+        sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); // a head start at least
+    }
+}
+
+bool AtomicFileWriter::JoinFlush()
+{
+    if (!flusher_.joinable())
+        return false;
+    flusher_.join();
+    return true;
 }
 
 AtomicWriteResult AtomicFileWriter::Commit()
 {
     if (!ok())
         return result_;
+    const int flushError = JoinFlush() ? flushError_ : (fsync(fd_) == 0 ? 0 : errno);
     if (fault_ == AtomicWriteFault::Flush)
         Abandon(EIO, "cannot flush to disk");
-    else if (fsync(fd_) != 0)
-        Abandon(errno, "cannot flush to disk");
-    else if (fault_ == AtomicWriteFault::Rename)
+    else if (flushError != 0)
+        Abandon(flushError, "cannot flush to disk");
+    if (!ok())
+        return result_;
+    const int replaced = HoldReplacedFile(target_);
+    if (fault_ == AtomicWriteFault::Rename)
         Abandon(EACCES, "cannot replace");
     else if (rename(temporary_.c_str(), target_.c_str()) != 0)
         Abandon(errno, "cannot replace");
-    if (!ok())
+    if (!ok()) {
+        if (replaced >= 0)
+            close(replaced);
         return result_;
+    }
     committed_ = true;
     close(fd_); // the data is on disk already; closing only releases the lock
     fd_ = -1;
     SyncFolder(folder_);
+    ReleaseInBackground(replaced);
     return result_;
 }
 
@@ -212,7 +265,7 @@ AtomicFileWriter::Content AtomicFileWriter::Written() const
     if (written_ == 0)
         return content;
     // The bytes were just written: mapping them reads the file's own pages, with no copy.
-    void* mapped = mmap(nullptr, written_, PROT_READ, MAP_SHARED, fd_, 0);
+    void* mapped = mmap(nullptr, written_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, 0);
     if (mapped != MAP_FAILED) {
         content.data_ = static_cast<const uint8_t*>(mapped);
         content.size_ = written_;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A step at which tests make the write fail.
@@ -43,8 +44,9 @@ public:
 
     // Appends to the temporary file; false (and nothing more is written) once a step failed.
     bool Write(const uint8_t* data, size_t size);
-    // Sets the disk writing what was written so far without waiting for it, so that it goes
-    // on while the caller does other work before Commit().
+    // Starts flushing what was written so far to disk without waiting for it, so that it goes
+    // on while the caller does other work (reading the bytes back included) before Commit().
+    // Nothing more may be written after it.
     void StartFlush();
     // Flushes to disk, renames over the target, flushes the folder; the result of the whole.
     AtomicWriteResult Commit();
@@ -74,12 +76,15 @@ public:
 
 private:
     void Abandon(int error, const char* what);
+    bool JoinFlush(); // false when no flush was running
 
     std::string target_;
     std::string folder_;
     std::string temporary_;
     int fd_ = -1;
     size_t written_ = 0;
+    std::thread flusher_;
+    int flushError_ = 0; // of the flush on flusher_, read after joining it
     AtomicWriteFault fault_;
     bool committed_ = false;
     AtomicWriteResult result_;

@@ -3,6 +3,9 @@
 #include "report/CorvaneDoc.h"
 
 #include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "core/Archive.h"
 #include "core/DateTimeText.h"
@@ -178,7 +181,10 @@ bool CCorvaneDoc::SaveReport(const std::string& path, Dialogs& dialogs)
     if (file.ok()) {
         file.StartFlush();
         const AtomicFileWriter::Content written = file.Written();
-        fileCheckFailed = !written.ok() || CheckBytes(written.data(), written.size()) < 0;
+        // A second thread for the check pays off only for a large report.
+        constexpr size_t kTwoThreadsFrom = size_t{4} << 20;
+        const size_t indicesAt = written.size() >= kTwoThreadsFrom ? store.WrittenIndicesAt() : 0;
+        fileCheckFailed = !written.ok() || CheckBytes(written.data(), written.size(), indicesAt) < 0;
     }
     const AtomicWriteResult result = file.Commit();
     if (!result.ok()) {
@@ -190,28 +196,54 @@ bool CCorvaneDoc::SaveReport(const std::string& path, Dialogs& dialogs)
     return true;
 }
 
-int32_t CCorvaneDoc::WriteCheck(const std::vector<uint8_t>& bytes)
+int32_t CCorvaneDoc::WriteCheck(const std::vector<uint8_t>& bytes, size_t indicesAt)
 {
-    return CheckBytes(bytes.data(), bytes.size());
+    return CheckBytes(bytes.data(), bytes.size(), indicesAt);
 }
 
-int32_t CCorvaneDoc::CheckBytes(const uint8_t* data, size_t size)
+int32_t CCorvaneDoc::CheckBytes(const uint8_t* data, size_t size, size_t indicesAt)
 {
-    // The scratch report is constructed like any report (program-wide values included). A
-    // clean read puts back the physical quantity just written; a failed one may stop before it,
-    // so it is kept here.
+    // The scratch report is constructed like any report (program-wide values included); the
+    // physical quantity its read sets, or a failed read leaves half set, is put back.
     const int64_t quantity = physicalQuantity;
     auto scratch = std::make_unique<CCorvaneDoc>();
-    // The bytes are read where they are (a large report is tens of megabytes), and the scratch
-    // report's bytes are compared as they are written.
-    Archive in = Archive::ForLoadingView(data, size);
-    const bool clean = ReadReport(in, *scratch).clean();
+    CMeasurementStore::CheckedIds records;
+    CMeasurementStore::CheckedIds indices;
+    // The bytes are read where they are (a large report is tens of megabytes), and what was
+    // read is written again and compared as it goes.
+    auto checkHead = [&](size_t end) {
+        Archive in = Archive::ForLoadingView(data, end);
+        Archive again = Archive::ForComparing(data, end);
+        if (!CheckWrittenReportHead(in, again, *scratch, records))
+            return false;
+        if (end < size)
+            return again.Matches();
+        return CMeasurementStore::CheckWrittenIndices(in, again, indices) && again.Matches();
+    };
+    bool ok = false;
+    std::optional<std::thread> second;
+    bool indicesOk = false;
+    if (indicesAt != 0 && indicesAt < size) {
+        try {
+            // The indices are about as large as the records: they are checked beside them.
+            second.emplace([&] {
+                Archive in = Archive::ForLoadingView(data + indicesAt, size - indicesAt);
+                Archive again = Archive::ForComparing(data + indicesAt, size - indicesAt);
+                indicesOk = CMeasurementStore::CheckWrittenIndices(in, again, indices) && again.Matches();
+            });
+        } catch (const std::system_error&) {
+            second.reset(); // no thread to be had: one after the other
+        }
+    }
+    if (second) {
+        ok = checkHead(indicesAt);
+        second->join();
+        ok = ok && indicesOk;
+    } else {
+        ok = checkHead(size);
+    }
     physicalQuantity = quantity;
-    if (!clean)
-        return kReportFail;
-    Archive again = Archive::ForComparing(data, size);
-    WriteReportAsIs(again, *scratch);
-    return again.Matches() ? 0 : kReportFail;
+    return ok && CMeasurementStore::SameIds(records, indices) ? 0 : kReportFail;
 }
 
 void CCorvaneDoc::SetPathName(const std::string& path)

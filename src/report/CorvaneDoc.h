@@ -55,10 +55,11 @@ public:
     // Tests make the next saves' atomic write fail at a chosen step.
     void InjectSaveFault(AtomicWriteFault fault) { saveFault_ = fault; }
 
-    // The write-and-read-back check of a save, on the bytes about to be written: they are read
-    // into a scratch report, which must read clean and write back the very same bytes. 0 when
-    // they do, kReportFail otherwise.
-    static int32_t WriteCheck(const std::vector<uint8_t>& bytes);
+    // The write-and-read-back check of a save, on the bytes about to be written: they must read
+    // as a report and write back the very same bytes. 0 when they do, kReportFail otherwise.
+    // With `indicesAt`, where the store's indices begin (as the writer found it), the records
+    // and the indices are checked at the same time on two threads; the verdict is the same.
+    static int32_t WriteCheck(const std::vector<uint8_t>& bytes, size_t indicesAt = 0);
 
     // What the user should be told about how the report was read ("inconsistent indices
     // rebuilt"); empty when it was read as written or never read. Set by LoadReport.
@@ -155,7 +156,7 @@ public:
 
 private:
     // WriteCheck on bytes that stay where they are.
-    static int32_t CheckBytes(const uint8_t* data, size_t size);
+    static int32_t CheckBytes(const uint8_t* data, size_t size, size_t indicesAt);
 
     std::string pathName_;
     std::u16string title_;

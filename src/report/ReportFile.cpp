@@ -257,6 +257,26 @@ void WriteReportAsIs(Archive& ar, CCorvaneDoc& doc)
     doc.store.Serialize(ar, kCurrentVersion, kPlatformPC);
 }
 
+bool CheckWrittenReportHead(Archive& in, Archive& again, CCorvaneDoc& scratch,
+                            CMeasurementStore::CheckedIds& records)
+{
+    // Only the layout a save writes: its header, then the body and the store.
+    const std::string header = HeaderText();
+    std::string read(header.size(), '\0');
+    if (!in.ReadRaw(read.data(), read.size()) || read != header)
+        return false;
+    scratch.fileVersion = kCurrentVersion;
+    scratch.filePlatform = kPlatformPC;
+    FieldReader fields(in);
+    fields.Field("protocolMode", [&] { scratch.protocolMode = in.ReadFlag(); });
+    ReadPcBody(fields, scratch);
+    if (!fields.ok())
+        return false;
+    again.WriteRaw(header.data(), header.size());
+    WriteBody(again, scratch);
+    return CMeasurementStore::CheckWrittenRecords(in, again, records);
+}
+
 ReportReadResult ReadReport(Archive& ar, CCorvaneDoc& doc)
 {
     ReportReadResult result;

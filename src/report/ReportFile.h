@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/MeasurementStore.h"
+
 class Archive;
 class CCorvaneDoc;
 
@@ -52,6 +54,13 @@ inline constexpr size_t kReportHeaderSize = 100;
 void WriteReport(Archive& ar, CCorvaneDoc& doc);
 // The same, with modifiedTime as it stands: a report read back from bytes gives those bytes.
 void WriteReportAsIs(Archive& ar, CCorvaneDoc& doc);
+// The save's check of bytes that WriteReport wrote, up to where the store's indices begin (the
+// rest is CMeasurementStore::CheckWrittenIndices): they read as a report (into `scratch`, a
+// freshly constructed report that receives everything but the records) and give, written again
+// into `again` (an archive comparing with the same bytes), those very bytes, as
+// again.Matches() then tells. False as soon as something does not read. Sets physicalQuantity.
+bool CheckWrittenReportHead(Archive& in, Archive& again, CCorvaneDoc& scratch,
+                            CMeasurementStore::CheckedIds& records);
 
 // Reads a report from a loading archive into a freshly constructed report; sets fileVersion,
 // filePlatform and physicalQuantity from the file.

@@ -43,6 +43,7 @@ struct SimulatedUsbBackend::Bus {
     struct Event {
         bool arrived;
         std::shared_ptr<Device> device;
+        std::chrono::steady_clock::time_point due; // when it is reported
     };
 
     mutable std::mutex mutex; // devices, queue, listener, filter
@@ -52,6 +53,7 @@ struct SimulatedUsbBackend::Bus {
     UsbDeviceListener* listener = nullptr;
     uint16_t vendorId = 0;
     uint16_t productId = 0;
+    std::chrono::milliseconds arrivalDelay{0};
     std::jthread dispatcher;
 
     void Enqueue(bool arrived, std::shared_ptr<Device> device)
@@ -60,7 +62,8 @@ struct SimulatedUsbBackend::Bus {
             std::lock_guard lock(mutex);
             if (!listener)
                 return;
-            queue.push_back({arrived, std::move(device)});
+            const auto now = std::chrono::steady_clock::now();
+            queue.push_back({arrived, std::move(device), arrived ? now + arrivalDelay : now});
         }
         queueChanged.notify_all();
     }
@@ -73,6 +76,11 @@ struct SimulatedUsbBackend::Bus {
             {
                 std::unique_lock lock(mutex);
                 if (!queueChanged.wait(lock, stop, [this] { return !queue.empty(); }))
+                    return;
+                // Events keep their order: a removal waits behind an arrival still due.
+                const auto due = queue.front().due;
+                queueChanged.wait_until(lock, stop, due, [] { return false; });
+                if (stop.stop_requested())
                     return;
                 event = std::move(queue.front());
                 queue.pop_front();
@@ -168,6 +176,12 @@ bool SimulatedUsbBackend::WithDevice(UsbDeviceKey key, const std::function<void(
     }
     device->changed.notify_all();
     return true;
+}
+
+void SimulatedUsbBackend::SetArrivalDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(bus_->mutex);
+    bus_->arrivalDelay = delay;
 }
 
 std::vector<UsbDeviceKey> SimulatedUsbBackend::Plugged() const

@@ -8,6 +8,7 @@
 #include "link/UsbBackend.h"
 #include "sim/PryneDevice.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,10 @@ public:
     // Runs `visit` on the device model under its lock; false when no such device is plugged in.
     bool WithDevice(UsbDeviceKey key, const std::function<void(PryneDevice&)>& visit);
     std::vector<UsbDeviceKey> Plugged() const;
+    // How long the bus takes to report a device after it is plugged in or a watch starts (a
+    // real device needs a few hundred milliseconds to enumerate, more on a loaded machine).
+    // 0 by default: reported at once.
+    void SetArrivalDelay(std::chrono::milliseconds delay);
 
     std::string Name() const override;
     UsbStatus Watch(uint16_t vendorId, uint16_t productId, UsbDeviceListener& listener) override;

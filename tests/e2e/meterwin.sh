@@ -2,7 +2,9 @@
 # End-to-end: the meter windows, the search options and the port settings of the desktop
 # program against its simulated meters (run this under xvfb-run -a). Menus are opened with the
 # keyboard; buttons and tabs are pressed where the trace says they are. Checks read the trace
-# (events.jsonl, dialogs.jsonl, beeps.jsonl), never pixels.
+# (events.jsonl, dialogs.jsonl, beeps.jsonl), never pixels. Every wait looks only at the events
+# that follow the action it waits for: a window or dialog seen earlier in the flow has left
+# events that would otherwise match at once.
 #
 # Usage: meterwin.sh BUILD_DIR
 set -euo pipefail
@@ -36,28 +38,53 @@ wait_for() {
 }
 
 # The last event of a kind for which a Python condition over `e` holds, evaluated by another
-# expression (prints nothing and fails when there is none). With since=N set, the first N
-# events of that kind do not count.
+# expression (prints nothing and fails when there is none). Only events after the first
+# `since` events of that kind count (set since=$(count KIND) before an action); with `after`
+# set to a condition, only those that follow the first counted event meeting it. With `wait`
+# set, it looks again for up to that many seconds.
 query() { # query KIND CONDITION EXPRESSION
-  python3 - "$events" "$1" "$2" "$3" "${since:-0}" <<'PY'
-import json, sys
-found = None
-index = 0
-for line in open(sys.argv[1]):
-    e = json.loads(line)
-    if e.get("event") != sys.argv[2]:
-        continue
-    index += 1
-    if index > int(sys.argv[5]) and eval(sys.argv[3]):
-        found = e
-if found is None:
-    sys.exit(1)
-e = found
-print(eval(sys.argv[4]))
+  python3 - "$events" "$1" "$2" "$3" "${since:-0}" "${after:-}" "${wait:-0}" <<'PY'
+import json, os, sys, time
+path, kind, condition, expression, since, after, wait = sys.argv[1:8]
+deadline = time.monotonic() + float(wait)
+
+def last_match():
+    found = None
+    index = 0
+    started = not after
+    if not os.path.exists(path):
+        return None
+    for line in open(path):
+        e = json.loads(line)
+        if e.get("event") != kind:
+            continue
+        index += 1
+        if index <= int(since):
+            continue
+        if not started:
+            started = eval(after)
+            continue
+        if eval(condition):
+            found = e
+    return found
+
+while (e := last_match()) is None:
+    if time.monotonic() >= deadline:
+        sys.exit(1)
+    time.sleep(0.1)
+print(eval(expression))
 PY
 }
+# Waits up to $limit (default 30) seconds for an event as `query` finds it.
+wait_event() { # wait_event KIND CONDITION
+  wait="${limit:-30}" query "$1" "$2" True >/dev/null || fail "timed out waiting for a $1 event: $2"
+}
 seen() { query "$1" "$2" True >/dev/null; }
-count() { [ -f "$events" ] && grep -c "\"event\":\"$1\"" "$events" || echo 0; }
+count() { # how many events of a kind the trace holds
+  local n=0
+  [ -f "$events" ] && n="$(grep -c "\"event\":\"$1\"" "$events")" || true
+  echo "$n"
+}
 
 # Presses a control: the centre of its rectangle in the last event of that kind that has it.
 press() { # press KIND CONDITION CONTROL
@@ -65,7 +92,7 @@ press() { # press KIND CONDITION CONTROL
   rect="$(query "$1" "$2 and '$3' in e['controls']" "' '.join(str(v) for v in e['controls']['$3'])")" ||
     fail "no $3 in the trace"
   read -r x y w h <<<"$rect"
-  xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
 }
 
 main_window() { xdotool search --onlyvisible --name '^Corvane' | head -1; }
@@ -88,18 +115,12 @@ answer_box() { # answer_box CAPTION KEY
   xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$1\$" | head -1)" key "$2"
   wait_for bash -c "! xdotool search --onlyvisible --name '^$1\$'"
 }
-green_count() { count statusBar; }
-wait_green_after() { # wait_green_after N: a green status bar event after the first N status events
-  limit=40 wait_for python3 -c "
-import json,sys
-ev=[json.loads(l) for l in open('$events') if '\"statusBar\"' in l][$1:]
-sys.exit(0 if any(e['colour']=='green' for e in ev) else 1)"
-}
+green_after() { since="$1" limit=40 wait_event statusBar "e['colour']=='green'"; }
 
 # ---- Start: the first search goes white "Scanning for Meters...", then green with the count.
 "$app" --simulate --pryne-serial 0000 >"$work/app.log" 2>&1 &
 app_pid=$!
-wait_green_after 0
+green_after 0
 query statusBar "e['colour']=='white'" "e['text']" | grep -qx "Scanning for Meters..." ||
   fail "no white scanning status"
 [ "$(query statusBar "e['colour']=='green'" "e['text']")" = "3 Meters Detected" ] || fail "green text"
@@ -109,107 +130,153 @@ usb_index="$(python3 -c "import sys; print([i for i,l in enumerate(sys.argv[1].s
 rs232_index="$(python3 -c "import sys; print([i for i,l in enumerate(sys.argv[1].split('|')) if 'RS232' in l][0])" "$labels")"
 
 # ---- Meters -> an RS232 meter -> its window; Zero, then Measure shows a reading.
-meters_item "$rs232_index"
-wait_for seen meterWindow "e['kind']=='RS232' and e['visible']"
 rs232="e['kind']=='RS232' and e['visible']"
+mark="$(count meterWindow)"
+meters_item "$rs232_index"
+since="$mark" wait_event meterWindow "$rs232"
+mark="$(count meterWindow)"
 press meterWindow "$rs232" ctl1123
-wait_for seen meterWindow "$rs232 and e['status']==' Measuring... Please wait...'"
-wait_for seen meterWindow "$rs232 and e['status']==' Standby' and e['display']!=''"
+measuring="$rs232 and e['status']==' Measuring... Please wait...'"
+since="$mark" wait_event meterWindow "$measuring"
+since="$mark" after="$measuring" wait_event meterWindow "$rs232 and e['status']==' Standby' and e['display']!=''"
 # The zeroing left " 0.0000 SI" in Standby: only what follows the Measure press counts.
-before_measure="$(count meterWindow)"
+mark="$(count meterWindow)"
 press meterWindow "$rs232" ctl1019
-since="$before_measure" wait_for seen meterWindow "$rs232 and e['status']==' Measuring... Please wait...'"
-since="$before_measure" wait_for query meterWindow \
-  "$rs232 and e['display'].endswith(' SI') and e['status']==' Standby'" True
-reading="$(since="$before_measure" query meterWindow "$rs232 and e['display'].endswith(' SI')" "e['display']")"
+since="$mark" wait_event meterWindow "$measuring"
+measured="$rs232 and e['display'].endswith(' SI') and e['status']==' Standby'"
+since="$mark" after="$measuring" wait_event meterWindow "$measured"
+reading="$(since="$mark" after="$measuring" query meterWindow "$measured" "e['display']")"
 python3 -c "import sys; v=float(sys.argv[1].split()[0]); sys.exit(0 if v != 0 else 1)" "$reading" ||
   fail "no reading in the RS232 window: '$reading'"
 
 # ---- The USB window: Device Info shows the simulator's texts; a "0000" device gets the
 # configuration page; saving serial 1234 reports, searches again, and the new window has the
 # RS232 setting page.
-meters_item "$usb_index"
 usb="e['kind']=='USB' and e['visible']"
-wait_for seen meterWindow "$usb"
-[ "$(query meterWindow "$usb" "'|'.join(e['tabs'])")" = "Main Interface|Device Info|Device Setting" ] ||
-  fail "tabs of the 0000 device: $(query meterWindow "$usb" "e['tabs']")"
+mark="$(count meterWindow)"
+meters_item "$usb_index"
+since="$mark" wait_event meterWindow "$usb"
+[ "$(since="$mark" query meterWindow "$usb" "'|'.join(e['tabs'])")" = "Main Interface|Device Info|Device Setting" ] ||
+  fail "tabs of the 0000 device: $(since="$mark" query meterWindow "$usb" "e['tabs']")"
+mark="$(count meterWindow)"
 press meterWindow "$usb" "tab:Device Info"
-[ "$(query meterWindow "$usb" "e['deviceInfo']['serialNumber']")" = "0000" ] || fail "serial number shown"
-[ "$(query meterWindow "$usb" "e['deviceInfo']['technician']")" = "Simulator" ] || fail "technician shown"
+info_tab="$usb and e['tab']=='Device Info'"
+since="$mark" wait_event meterWindow "$info_tab"
+since="$mark" query meterWindow "$info_tab" "'|'.join(e['infoShown'])" | grep -q "Device Serial Number: 0000" ||
+  fail "serial number shown: $(since="$mark" query meterWindow "$info_tab" "e['infoShown']")"
+since="$mark" query meterWindow "$info_tab" "'|'.join(e['infoShown'])" | grep -q "Technician Name: Simulator" ||
+  fail "technician shown: $(since="$mark" query meterWindow "$info_tab" "e['infoShown']")"
+mark="$(count meterWindow)"
 press meterWindow "$usb" "tab:Device Setting"
-wait_for seen meterWindow "$usb and 'ctl1184' in e['controls']"
-press meterWindow "$usb and 'ctl1184' in e['controls']" ctl1184
+config_page="$usb and 'ctl1184' in e['controls']"
+since="$mark" wait_event meterWindow "$config_page"
+press meterWindow "$config_page" ctl1184
 xdotool key ctrl+a
 xdotool type --delay 30 1234
-statuses="$(green_count)"
-press meterWindow "$usb and 'ctl1189' in e['controls']" ctl1189
+statuses="$(count statusBar)"
+windows="$(count meterWindow)"
+press meterWindow "$config_page" ctl1189
 answer_box "USB DEVICE CONFIG." Return
 grep -q '"caption":"USB DEVICE CONFIG.","text":" Device updated, click OK to refresh..."' "$work/trace/dialogs.jsonl" ||
   grep -q '"text":" Device updated, click OK to refresh..."' "$work/trace/dialogs.jsonl" || fail "configuration message"
-wait_green_after "$statuses"
-wait_for seen meterWindow "e['kind']=='USB' and e['deviceInfo']['serialNumber']=='1234'"
-[ "$(query meterWindow "e['kind']=='USB' and e['deviceInfo']['serialNumber']=='1234'" "e['tabs'][2]")" = "RS232 Setting " ] ||
+green_after "$statuses"
+configured="e['kind']=='USB' and e['deviceInfo']['serialNumber']=='1234'"
+since="$windows" wait_event meterWindow "$configured"
+[ "$(since="$windows" query meterWindow "$configured" "e['tabs'][2]")" = "RS232 Setting " ] ||
   fail "the configured device has no RS232 Setting tab"
 
 # ---- Search Options with both boxes cleared: F5 warns and does not search.
+search_dialog() { xdotool search --onlyvisible --name '^Search ports $' | head -1; }
+mark="$(count searchOptions)"
 meters_item -1
-wait_for seen searchOptions "e['visible']"
-search_dialog="$(xdotool search --onlyvisible --name '^Search ports $' | head -1)"
-xdotool windowfocus --sync "$search_dialog"
+since="$mark" wait_event searchOptions "e['visible']"
+xdotool windowfocus --sync "$(search_dialog)"
 press searchOptions "e['visible']" ctl1191
 press searchOptions "e['visible']" ctl1212
-wait_for seen searchOptions "e['visible'] and not e['includeUsb'] and not e['includeRs232']"
-xdotool windowfocus --sync "$search_dialog" key Return
+since="$mark" wait_event searchOptions "e['visible'] and not e['includeUsb'] and not e['includeRs232']"
+xdotool windowfocus --sync "$(search_dialog)" key Return
 wait_for bash -c "! xdotool search --onlyvisible --name '^Search ports \$'"
-statuses="$(green_count)"
+statuses="$(count statusBar)"
 focus_main
 xdotool key F5
 answer_box "WARNING!" Return
 grep -q '"caption":"WARNING!"' "$work/trace/dialogs.jsonl" || fail "no WARNING! in the trace"
-sleep 1
-[ "$(green_count)" = "$statuses" ] || fail "F5 searched although both searches are off"
 
 # ---- Port settings of COM1: preset C sets 9600/8/None/2; back to A, the test succeeds; as a
 # Pryne port the Ozzel meter there stays silent and the test fails.
+mark="$(count searchOptions)"
 meters_item -1
-wait_for seen searchOptions "e['visible'] and not e['includeRs232']"
-search_dialog="$(xdotool search --onlyvisible --name '^Search ports $' | head -1)"
-press searchOptions "e['visible']" ctl1191
-press searchOptions "e['visible']" ctl1212
-wait_for seen searchOptions "e['visible'] and e['includeRs232'] and e['includeUsb']"
+options_open="e['visible'] and not e['includeRs232']"
+since="$mark" wait_event searchOptions "$options_open"
+# Reopening the dialog came after F5 in the same event queue: a search F5 had started would
+# have shown its white status by now.
+since="$statuses" seen statusBar "e['colour']=='white'" && fail "F5 searched although both searches are off"
+press searchOptions "$options_open" ctl1191
+press searchOptions "$options_open" ctl1212
+since="$mark" wait_event searchOptions "e['visible'] and e['includeRs232'] and e['includeUsb']"
 press searchOptions "e['visible'] and e['includeRs232']" ctl1209
 xdotool key Down Return
-wait_for seen searchOptions "e['visible'] and e['settingsEnabled']"
+since="$mark" wait_event searchOptions "e['visible'] and e['settingsEnabled']"
+mark="$(count portSettings)"
 press searchOptions "e['visible'] and e['settingsEnabled']" ctl1214
-wait_for seen portSettings "e['visible'] and e['title']=='COM1...'"
-port="e['visible']"
+port="e['visible'] and e['title']=='COM1...'"
+since="$mark" wait_event portSettings "$port"
 press portSettings "$port" ctl1073
 xdotool key End Return
-wait_for seen portSettings "$port and e['preset']=='Ozzel/Pryne - C'"
-[ "$(query portSettings "$port and e['preset']=='Ozzel/Pryne - C'" "'/'.join([e['baud'],e['dataBits'],e['parity'],e['stopBits']])")" = "9600/8/None/2" ] ||
+since="$mark" wait_event portSettings "$port and e['preset']=='Ozzel/Pryne - C'"
+[ "$(since="$mark" query portSettings "$port and e['preset']=='Ozzel/Pryne - C'" "'/'.join([e['baud'],e['dataBits'],e['parity'],e['stopBits']])")" = "9600/8/None/2" ] ||
   fail "preset C values"
+preset_c="$(count portSettings)"
 press portSettings "$port" ctl1073
 xdotool key Home Down Return
-wait_for seen portSettings "$port and e['preset']=='Ozzel - A' and not e['discardVisible']"
+since="$preset_c" wait_event portSettings "$port and e['preset']=='Ozzel - A' and not e['discardVisible']"
+mark="$(count portSettings)"
 press portSettings "$port" ctl1171
-wait_for seen portSettings "e['message']=='Connection to the device was successful.'"
-[ "$(query portSettings "e['message']=='Connection to the device was successful.'" "e['title']")" = "Ozzel Meter Via RS232 - COM:1" ] ||
+success="e['message']=='Connection to the device was successful.'"
+since="$mark" wait_event portSettings "$success"
+[ "$(since="$mark" query portSettings "$success" "e['title']")" = "Ozzel Meter Via RS232 - COM:1" ] ||
   fail "title after a successful test"
-statuses="$(green_count)"
+statuses="$(count statusBar)"
 press portSettings "$port" ctl1166
-wait_green_after "$statuses" # a test cleared the meters: Cancel searches again
+# The test cleared the meters: Cancel searches again, limited to COM1 since "Settings" (the
+# USB meter, now 1234, is found again beside it).
+green_after "$statuses"
+[ "$(since="$statuses" query statusBar "e['colour']=='green'" "e['text']")" = "2 Meters Detected" ] ||
+  fail "the search after the test: $(since="$statuses" query statusBar "e['colour']=='green'" "e['text']")"
+lists="$(grep -c '"event":"meterList"' "$events")"
+since="$((lists - 1))" query meterList True "'|'.join(e['labels'])" |
+  grep -qx "Ozzel Meter Via RS232 - COM:1|Tessivar Meter Via USB  ID: 1234" ||
+  fail "meters after the test: $(since="$((lists - 1))" query meterList True "e['labels']")"
 
+mark="$(count searchOptions)"
 meters_item -1
-wait_for seen searchOptions "e['visible'] and e['selected']==1"
+since="$mark" wait_event searchOptions "e['visible'] and e['selected']==1"
 press searchOptions "e['visible'] and e['selected']==1" ctl1211
-wait_for seen searchOptions "e['visible'] and e['pryne']"
+since="$mark" wait_event searchOptions "e['visible'] and e['pryne']"
+mark="$(count portSettings)"
 press searchOptions "e['visible'] and e['pryne']" ctl1214
-wait_for seen portSettings "$port and e['baud']=='9600' and e['dataBits']=='8'"
-start="$(date +%s)"
+since="$mark" wait_event portSettings "$port and e['baud']=='9600' and e['dataBits']=='8'"
+mark="$(count portSettings)"
 press portSettings "$port" ctl1171
-limit=20 wait_for seen portSettings "e['message'].startswith('Connection to the device failed!') or e['message'].startswith('There was an internal error')"
-took=$(($(date +%s) - start))
-[ "$took" -le 12 ] || fail "the failed test took $took s"
-query portSettings "e['message'].startswith('Connection to the device failed!') or e['message'].startswith('There was an internal error')" "not e['progressVisible']" | grep -qx True ||
-  fail "the progress bar stays after the failure"
+trying="e['message']=='Trying to connect to the device...'"
+since="$mark" wait_event portSettings "$trying"
+started="$(since="$mark" query portSettings "$trying" "e['ms']")"
+answered="e['message'].startswith('Connection to the device failed!')"
+timed_out="e['message'].startswith('There was an internal error')"
+failed="($answered) or ($timed_out)"
+limit=40 since="$mark" after="$trying" wait_event portSettings "$failed"
+failure="$(since="$mark" after="$trying" query portSettings "$failed" "str(e['ms']) + ' ' + str($timed_out)")"
+read -r ended by_timeout <<<"$failure"
+took=$((ended - started))
+# The silent port's read time-outs end the test with message 4 well within its 8 s limit; only
+# when no answer comes at all does the limit end it, with message 2 and never earlier. The
+# slack is for a loaded machine.
+[ "$took" -le 12000 ] || fail "the failed test took $took ms"
+[ "$by_timeout" = False ] || [ "$took" -ge 7500 ] || fail "the time-out came after $took ms"
+# Wait out the limit: past 8 s after the start the dialog still shows a failure, its progress
+# bar hidden, and the limit did not fire after the answer had come.
+while [ $((${EPOCHREALTIME//[^0-9]/} / 1000)) -le $((started + 9000)) ]; do sleep 0.1; done
+[ "$(since="$mark" query portSettings True "str(($failed) and not e['progressVisible'])")" = True ] ||
+  fail "after the limit: $(since="$mark" query portSettings True "e['message'], e['progressVisible']")"
+since="$mark" after="$answered" seen portSettings "$timed_out" && fail "the time-out fired after the answer"
 echo "meterwin: all checks passed"

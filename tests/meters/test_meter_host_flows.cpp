@@ -5,6 +5,8 @@
 
 #include "meters/PortSettingsModel.h"
 #include "runtime/ScriptedDialogs.h"
+#include "sim/PryneSimulation.h"
+#include "sim/SimulatedUsbBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,56 @@ TEST_F(HostFlows, ConnectionTestAndConfigurationWriteAreRefusedWhileAReportMeasu
     ASSERT_EQ(dialogs.shown().size(), 2u);
     EXPECT_EQ(dialogs.shown()[0].caption, u"HARDWARE IN USE!");
     EXPECT_EQ(rig.board.Snapshot().meters.size(), 1u) << "the meters stay";
+}
+
+// The Ozzel meter beside a multi-frequency meter on the simulated USB bus, which reports it as
+// slowly as a loaded machine does: later than the Ozzel meter's answer.
+class WithUsbMeter : public HostFlows
+{
+protected:
+    void SetUp() override
+    {
+        HostFlows::SetUp();
+        PryneSimulationConfig usb;
+        usb.usbCount = 1;
+        usb.device.serialNumber = "1234";
+        std::string error;
+        ASSERT_TRUE(StartPryneSimulation(*rig.sims, usb, &error)) << error;
+        rig.sims->pryne->usb->SetArrivalDelay(1500ms);
+        rig.board.SetUsbBackend(rig.sims->usbBackend);
+        rig.board.SetSearchOptions(SearchOptions{});
+    }
+
+    // Family and link of each listed meter, e.g. "1/0 2/1".
+    std::string Listed() const
+    {
+        std::string text;
+        if (const MeterInfoSnapshot list = rig.host.MeterList())
+            for (const structMeterInfo& info : *list)
+                text +=
+                    (text.empty() ? "" : " ") + std::to_string(info.family) + "/" + std::to_string(info.link);
+        return text;
+    }
+};
+
+TEST_F(WithUsbMeter, TheSearchAfterAConnectionTestFindsTheUsbMeterAgain)
+{
+    ASSERT_TRUE(rig.Search());
+    ASSERT_EQ(Listed(), "1/0 2/1");
+
+    PortSettingsModel model;
+    model.Open(rig.host.PortDescription(port, 0));
+    ASSERT_TRUE(rig.host.TestConnection(model.WithCurrentMasks()));
+    ASSERT_TRUE(WaitEvent(PortTestEvent::Succeeded));
+    EXPECT_TRUE(rig.board.Snapshot().meters.empty()) << "the test cleared the USB meter too";
+
+    rig.host.ClosePortSettings(false, model); // Cancel after a test searches again
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.host.Searching(); }, 5s));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.host.SearchFinished(); }, 20s));
+    EXPECT_EQ(Listed(), "1/0 2/1");
+    ASSERT_TRUE(rig.host.MeterList());
+    EXPECT_EQ(rig.host.MeterList()->back().serialNumber, u"1234");
+    EXPECT_TRUE(rig.host.MeterWindowOf(1234)) << "the USB meter has its window again";
 }
 
 class SilentPort : public HostFlows

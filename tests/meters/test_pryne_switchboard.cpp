@@ -85,6 +85,53 @@ TEST_F(PryneSwitchboardTest, FactoryFreshSerialGivesId9999)
     EXPECT_TRUE(rig.host.MeterWindowOf(9999));
 }
 
+// A USB meter that the bus reports only after the first ticks (a loaded machine, a slow hub):
+// the search waits for it rather than ending as soon as everything counted so far answered.
+struct SlowUsbCase {
+    const char* name;
+    int ozzelMeters;
+    std::chrono::milliseconds arrivalDelay;
+};
+
+void PrintTo(const SlowUsbCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlowUsbArrival : public ::testing::TestWithParam<SlowUsbCase>
+{
+};
+
+TEST_P(SlowUsbArrival, TheSearchWaitsForAMeterPresentAtItsStart)
+{
+    const SlowUsbCase& c = GetParam();
+    MeterTestRig rig{c.ozzelMeters};
+    std::string error;
+    ASSERT_TRUE(StartPryneSimulation(*rig.sims, Simulation(0, 1), &error)) << error;
+    rig.sims->pryne->usb->SetArrivalDelay(c.arrivalDelay);
+    rig.board.SetUsbBackend(rig.sims->usbBackend);
+    SearchOptions options;
+    options.searchRs232 = c.ozzelMeters > 0;
+    rig.board.SetSearchOptions(options);
+
+    ASSERT_TRUE(rig.Search());
+    const BoardSnapshot snapshot = rig.board.Snapshot();
+    ASSERT_EQ(snapshot.meters.size(), static_cast<size_t>(c.ozzelMeters + 1));
+    EXPECT_EQ(snapshot.meters.back().meterId, 1207);
+    // No idle state was announced before the meter came: every list the search ended with has it.
+    for (const ReceivedMessage& state : rig.scanStates)
+        if (state.w == CSwitchBoard::kIdle) {
+            ASSERT_NE(state.list, nullptr);
+            EXPECT_EQ(state.list->size(), snapshot.meters.size());
+        }
+}
+
+// Later than the first tick; later than the Ozzel meter's answer.
+INSTANTIATE_TEST_SUITE_P(Cases, SlowUsbArrival,
+                         ::testing::Values(SlowUsbCase{"UsbOnly", 0, 800ms},
+                                           SlowUsbCase{"AfterTheOzzelAnswers", 1, 1500ms}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PryneSwitchboardTest, UnpluggingOneOfTwoRemovesItFromTheList)
 {
     StartSimulation(Simulation(0, 2), UsbOnly());

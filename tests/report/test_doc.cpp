@@ -293,6 +293,76 @@ TEST_F(DocTest, WriteCheckReadsTheBytesBack)
     physicalQuantity = 1;
 }
 
+// The check keeps no records, so what a reader would repair or reject must fail it all the same:
+// bytes that read but write back differently, two records with one id, an index element that
+// names no record or names one twice, a damaged marker; also when the records and the indices
+// are checked on two threads.
+TEST_F(DocTest, WriteCheckRefusesWhatAReaderWouldRepair)
+{
+    CCorvaneDoc doc;
+    ASSERT_TRUE(doc.CreateFromWizard(Wizard()));
+    for (const char16_t* id : {u"A", u"B"}) {
+        CMeasurement m;
+        m.SetRawValue(CGreat(1.25e-4), 1, 0, 0);
+        m.sampleId = id;
+        m.comment = u"-";
+        doc.store.AddRecord(m);
+    }
+    Archive ar = Archive::ForStoring();
+    WriteReport(ar, doc);
+    const std::vector<uint8_t> good = ar.bytes();
+    ASSERT_EQ(CCorvaneDoc::WriteCheck(good), 0);
+
+    auto find = [&good](std::initializer_list<uint8_t> pattern) {
+        auto at = std::search(good.begin(), good.end(), pattern.begin(), pattern.end());
+        EXPECT_NE(at, good.end());
+        return static_cast<size_t>(at - good.begin());
+    };
+    auto int32At = [](const std::vector<uint8_t>& b, size_t at) {
+        int32_t v;
+        std::memcpy(&v, &b[at], 4);
+        return v;
+    };
+    // Record B: its Sample ID text, its comment, the time (7 words), then its id.
+    const size_t recordB = find({0xFF, 0xFE, 0xFF, 1, 'B', 0});
+    const size_t idB = recordB + 6 + 6 + 14;
+    const size_t validB = recordB - 17; // the flag after the nine decimals and one integer
+    // The marker, then the first index (Sample ID): its count, then "A" and its id, "B" and its id.
+    const size_t marker = find({':', 0, ' ', 0, 'O', 0, 'K', 0}) + 8;
+    const size_t firstElementId = marker + 4 + 6;
+    const size_t secondElementId = firstElementId + 4 + 6;
+    const size_t indicesAt = marker - 4 - 2 * 29; // where the marker's text begins
+    ASSERT_EQ(doc.store.WrittenIndicesAt(), indicesAt);
+    ASSERT_EQ(CCorvaneDoc::WriteCheck(good, indicesAt), 0);
+    ASSERT_EQ(int32At(good, idB), int32At(good, secondElementId));
+    const int32_t idA = int32At(good, firstElementId);
+    ASSERT_NE(idA, int32At(good, idB));
+
+    struct Case {
+        const char* what;
+        size_t at;
+        std::vector<uint8_t> value;
+    };
+    auto bytesOf = [](int32_t v) {
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    const Case cases[] = {
+        {"a flag stored as 2", validB, {2}},
+        {"two records with one id", idB, bytesOf(idA)},
+        {"an index element naming no record", firstElementId, bytesOf(999)},
+        {"an index naming a record twice", secondElementId, bytesOf(idA)},
+        {"a damaged marker", marker - 2, {'X'}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        std::copy(c.value.begin(), c.value.end(), bad.begin() + static_cast<std::ptrdiff_t>(c.at));
+        EXPECT_EQ(CCorvaneDoc::WriteCheck(bad), kReportFail) << c.what;
+        EXPECT_EQ(CCorvaneDoc::WriteCheck(bad, indicesAt), kReportFail) << c.what << ", two threads";
+    }
+}
+
 // A save creates, truncates and deletes no file of the user's: not "<name>_tmp.rpx", not files
 // that merely look like ours, and not the temporary file of a save still running elsewhere.
 // What an interrupted save of the same file left is removed.
@@ -343,19 +413,29 @@ TEST_F(DocTest, FailedCheckDoesNotStopTheSave)
     EXPECT_FALSE(doc.fileCheckFailed);
 }
 
-// A report of many chunks is saved byte for byte as it serialises, and its check passes.
+// A report of many chunks is saved byte for byte as it serialises, and its check passes (large
+// enough for the check's records and indices to go on two threads).
 TEST_F(DocTest, SavedFileHoldsTheSerialisedBytes)
 {
     CCorvaneDoc doc;
-    const std::vector<uint8_t> bytes = large_report::ReportBytes(3000);
-    ASSERT_TRUE(large_report::Load(bytes, 3000, doc));
-    ASSERT_GT(bytes.size(), 1u << 20);
+    const std::vector<uint8_t> bytes = large_report::ReportBytes(8000);
+    ASSERT_TRUE(large_report::Load(bytes, 8000, doc));
+    ASSERT_GT(bytes.size(), 4u << 20);
     const fs::path path = dir / "survey.rpx";
     ASSERT_TRUE(doc.SaveReport(path.string(), dialogs));
     EXPECT_FALSE(doc.fileCheckFailed);
     Archive again = Archive::ForStoring();
     WriteReportAsIs(again, doc);
     EXPECT_EQ(ReadAll(path), again.bytes());
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
+
+    // Saved again over the large file it replaces.
+    doc.note = u"saved twice";
+    ASSERT_TRUE(doc.SaveReport(path.string(), dialogs));
+    EXPECT_FALSE(doc.fileCheckFailed);
+    Archive twice = Archive::ForStoring();
+    WriteReportAsIs(twice, doc);
+    EXPECT_EQ(ReadAll(path), twice.bytes());
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
 }
 

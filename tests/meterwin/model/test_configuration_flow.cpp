@@ -10,6 +10,7 @@
 #include "runtime/WindowRegistry.h"
 #include "sim/PryneSimulation.h"
 #include "sim/SimulatedMeters.h"
+#include "sim/SimulatedUsbBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,9 @@ TEST(ConfigurationFlow, UnknownSerialGetsDeviceSettingThenRs232SettingAfterTheWr
     pryne.usbCount = 1;
     pryne.device.serialNumber = "0000";
     ASSERT_TRUE(StartPryneSimulation(*sims, pryne, &error)) << error;
+    // The bus reports the device after a search's first tick, as on a loaded machine, to the
+    // first search and to the one after the configuration write.
+    sims->pryne->usb->SetArrivalDelay(700ms);
 
     HeadlessLoop loop;
     WindowRegistry windows(loop);
@@ -59,20 +63,11 @@ TEST(ConfigurationFlow, UnknownSerialGetsDeviceSettingThenRs232SettingAfterTheWr
         };
         host.SetObserver(observer);
         ASSERT_TRUE(host.Start());
-        // A loaded machine may miss the device's answer within a search's ticks: search again.
-        const auto searchUntilFound = [&] {
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                if (attempt > 0 && !host.FindMeters())
-                    return false;
-                if (!loop.RunUntil([&] { return host.SearchFinished(); }, 20s))
-                    return false;
-                if (host.MeterList() && host.MeterList()->size() == 1)
-                    return true;
-            }
-            return false;
-        };
+        const auto searchFinished = [&] { return loop.RunUntil([&] { return host.SearchFinished(); }, 20s); };
         ASSERT_TRUE(host.FindMeters());
-        ASSERT_TRUE(searchUntilFound());
+        ASSERT_TRUE(searchFinished());
+        ASSERT_TRUE(host.MeterList());
+        ASSERT_EQ(host.MeterList()->size(), 1u);
         const int64_t id = host.MeterList()->front().meterId;
         // The window hears the description with the next meter list, and the meter is free
         // once its window is registered.
@@ -97,7 +92,9 @@ TEST(ConfigurationFlow, UnknownSerialGetsDeviceSettingThenRs232SettingAfterTheWr
 
         // The new search finds the device under its new serial number, in a new window.
         ASSERT_TRUE(loop.RunUntil([&] { return host.Searching(); }, 5s));
-        ASSERT_TRUE(searchUntilFound());
+        ASSERT_TRUE(searchFinished());
+        ASSERT_TRUE(host.MeterList());
+        ASSERT_EQ(host.MeterList()->size(), 1u);
         const structMeterInfo found = host.MeterList()->front();
         EXPECT_EQ(found.serialNumber, u"1234");
         ASSERT_TRUE(loop.RunUntil([&] { return models.count(found.meterId) == 1; }, 10s));
