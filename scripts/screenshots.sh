@@ -92,5 +92,6 @@ pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$work/print.pdf" "$out/print-page-1"
 # The report wizard's pages and the settings dialogs.
 "$root/scripts/screenshots_setup.sh" "$build" "$out"
 "$root/scripts/screenshots-meters.sh" "$build" "$out"
+"$root/scripts/screenshots-measure.sh" "$build" "$out"
 echo "Screenshots in $out:"
 ls "$out"

@@ -91,6 +91,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     ShowHardwareStatus(idle);
 }
 
+CMainFrame::~CMainFrame()
+{
+    // The report windows go with the MDI area, after this object has stopped being a frame:
+    // their going must not call back into it.
+    disconnect(mdi_, nullptr, this, nullptr);
+}
+
 void CMainFrame::BuildMenus()
 {
     fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
@@ -100,9 +107,12 @@ void CMainFrame::BuildMenus()
     connect(this, &CMainFrame::newReportRequested, this, [this] { NewReport(); });
     QAction* openAction = AddCommand(fileMenu_, QStringLiteral("&Open..."), "cmd57601", QKeySequence::Open);
     connect(openAction, &QAction::triggered, this, &CMainFrame::OnOpen);
-    QAction* closeAction = AddCommand(fileMenu_, QStringLiteral("&Close"), "cmd57602");
+    // Ctrl+F4 closes the report window, as in every MDI program. The current window, not the
+    // active one: after a dialog the main window may not be active yet, and then no sub-window is.
+    QAction* closeAction =
+        AddCommand(fileMenu_, QStringLiteral("&Close"), "cmd57602", QKeySequence(Qt::CTRL | Qt::Key_F4));
     connect(closeAction, &QAction::triggered, this, [this] {
-        if (QMdiSubWindow* sub = mdi_->activeSubWindow())
+        if (QMdiSubWindow* sub = mdi_->currentSubWindow())
             sub->close();
     });
     QAction* saveAction = AddCommand(fileMenu_, QStringLiteral("&Save"), "cmd57603", QKeySequence::Save);
@@ -290,7 +300,7 @@ void CMainFrame::UpdateMenus()
 
 CReportWindow* CMainFrame::ActiveReport() const
 {
-    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    QMdiSubWindow* sub = mdi_->currentSubWindow();
     if (!sub && !mdi_->subWindowList().isEmpty())
         sub = mdi_->subWindowList().constLast();
     return sub ? qobject_cast<CReportWindow*>(sub->widget()) : nullptr;

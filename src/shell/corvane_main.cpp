@@ -1,5 +1,6 @@
 // corvane: the desktop application.
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
@@ -24,7 +25,8 @@
 #include "sim/Signal.h"
 #include "view/QtDialogs.h"
 
-namespace {
+namespace
+{
 
 const char* const kUsage =
     "Usage: corvane [options] [FILE.rpx...]\n"
@@ -36,8 +38,8 @@ const char* const kUsage =
     "Options:\n"
     "  --simulate        start simulated meters inside the program (no hardware needed)\n"
     "  --port-dir DIR    find serial ports COM1...COM15 as entries of DIR (symlinks to devices)\n"
-    "  --signal S, --fault F, --pryne-serial S, --pryne-fault F, --pryne-uart A|B|C,\n"
-    "  --pryne-measure-ms MS\n"
+    "  --signal S, --fault F, --period 1|10, --measure-ms MS, --pryne-serial S,\n"
+    "  --pryne-fault F, --pryne-uart A|B|C, --pryne-measure-ms MS\n"
     "                    with --simulate: what the simulated meters measure and do, as for\n"
     "                    corvane-sim (see corvane-sim --help)\n"
     "  --print-pdf REPORT.rpx -o OUT.pdf\n"
@@ -73,8 +75,8 @@ int ParseSimulatorOption(const std::string& option, const std::string& value, Op
         options.simulatedPryne.device.signal = *spec;
         return 1;
     }
-    if (option == "--fault")
-        return options.simulatedMeters.ozzel.faults.Apply(value, error) ? 1 : -1;
+    if (const int taken = ParseOzzelSimOption(option, value, options.simulatedMeters.ozzel, error))
+        return taken;
     if (option == "--pryne-rs232")
         return 0;
     return ParsePryneSimOption(option, value, options.simulatedPryne, error);
@@ -190,10 +192,28 @@ int main(int argc, char** argv)
 
     CMainFrame frame;
     QuitOnSignals(app, [&frame, &app] {
-        // Closing the window asks what closing asks; the program ends within 2 s regardless.
-        QTimer::singleShot(2000, &app, &QApplication::quit);
-        if (frame.close())
-            QApplication::quit();
+        // Closing takes the path of File > Exit, but nobody is there to answer: questions are
+        // skipped, nothing is saved, and open dialogs are cancelled so that each report's engine
+        // returns and its window can close. The program ends within 2 s regardless; exit(), not
+        // quit(), which would ask the windows again.
+        if (ProgramEnding())
+            return;
+        SetProgramEnding();
+        QTimer::singleShot(2000, &app, [] { QCoreApplication::exit(0); });
+        auto* retry = new QTimer(&app);
+        retry->setInterval(50);
+        QObject::connect(retry, &QTimer::timeout, &frame, [&frame] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+                return;
+            }
+            if (frame.close())
+                QCoreApplication::exit(0);
+        });
+        retry->start();
     });
     QObject::connect(&instance, &SingleInstance::filesReceived, &frame,
                      [&frame](const QStringList& received) {

@@ -4,6 +4,32 @@
 #include <cmath>
 #include <cstdio>
 
+int ParseOzzelSimOption(const std::string& option, const std::string& value, OzzelDeviceConfig& config,
+                        std::string& error)
+{
+    if (option == "--fault")
+        return config.faults.Apply(value, error) ? 1 : -1;
+    if (option == "--period") {
+        if (value != "1" && value != "10") {
+            error = "--period takes 1 or 10";
+            return -1;
+        }
+        config.periodSeconds = value == "1" ? 1 : 10;
+        return 1;
+    }
+    if (option == "--measure-ms") {
+        const bool digits =
+            !value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stoll(value) > 600000) {
+            error = "--measure-ms takes a number of milliseconds";
+            return -1;
+        }
+        config.measureMs = std::stoll(value);
+        return 1;
+    }
+    return 0;
+}
+
 bool OzzelFaults::Apply(const std::string& text, std::string& error)
 {
     auto number = [&](const std::string& digits, int64_t& out) {
@@ -35,9 +61,11 @@ bool OzzelFaults::Apply(const std::string& text, std::string& error)
         return number(text.substr(10), letterAt);
     if (text.rfind("unplug:", 0) == 0)
         return number(text.substr(7), unplugAfter);
+    if (text.rfind("mute:", 0) == 0)
+        return number(text.substr(5), muteAfter);
     if (text.rfind("slow:", 0) == 0)
         return number(text.substr(5), slowLineMs);
-    error = "unknown fault '" + text + "' (none, no-answer, garbage, letter, letter-at:N, unplug:N, slow:MS)";
+    error = "unknown fault '" + text + "' (none, no-answer, garbage, letter, letter-at:N, unplug:N, mute:N, slow:MS)";
     return false;
 }
 
@@ -80,6 +108,8 @@ void OzzelDevice::StartMeasurement(Clock::time_point now)
         return;
     if (config_.faults.unplugAfter >= 0 && static_cast<int64_t>(readingsSent_) >= config_.faults.unplugAfter)
         return;
+    if (config_.faults.muteAfter >= 0 && static_cast<int64_t>(readingsSent_) >= config_.faults.muteAfter)
+        return;
     const int64_t measureMs = config_.measureMs >= 0 ? config_.measureMs : config_.periodSeconds * 1000LL;
     // A command while measuring is answered after the running measurement.
     const Clock::time_point begin = std::max(now, busyUntil_);
@@ -88,8 +118,8 @@ void OzzelDevice::StartMeasurement(Clock::time_point now)
     std::string answer = FormatReading(signal_.Next(elapsed), config_.periodSeconds);
     if (config_.faults.garbage)
         answer = "?~#*!";
-    else if (config_.faults.letter ||
-             (config_.faults.letterAt > 0 && static_cast<int64_t>(readingsSent_) + 1 == config_.faults.letterAt))
+    else if (config_.faults.letter || (config_.faults.letterAt > 0 &&
+                                       static_cast<int64_t>(readingsSent_) + 1 == config_.faults.letterAt))
         answer[2] = 'a';
     Clock::time_point due = done;
     for (char c : answer) {

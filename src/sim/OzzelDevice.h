@@ -14,28 +14,36 @@
 #include <string>
 
 struct OzzelFaults {
-    bool noAnswer = false;  // never answers "TMR"
-    bool garbage = false;   // answers five bytes that are no reading
-    bool letter = false;    // a letter among the first four characters ("+0a23")
-    int64_t letterAt = -1;  // only answer number N (1 = the first since start) has the letter
+    bool noAnswer = false;    // never answers "TMR"
+    bool garbage = false;     // answers five bytes that are no reading
+    bool letter = false;      // a letter among the first four characters ("+0a23")
+    int64_t letterAt = -1;    // only answer number N (1 = the first since start) has the letter
     int64_t unplugAfter = -1; // unplugged once this many readings were sent; -1 never
-    int64_t slowLineMs = 0; // pause between the bytes of an answer
+    int64_t muteAfter = -1;   // silent, though still plugged in, once this many were sent
+    int64_t slowLineMs = 0;   // pause between the bytes of an answer
 
     // Parses one fault of the --fault option: none, no-answer, garbage, letter, letter-at:N,
-    // unplug:N, slow:MS. Answers false with `error` set for anything else.
+    // unplug:N, mute:N, slow:MS. Answers false with `error` set for anything else.
     bool Apply(const std::string& text, std::string& error);
 };
 
 struct OzzelDeviceConfig {
-    int periodSeconds = 1;      // position of the period switch: 1 or 10
-    int64_t measureMs = -1;     // time from "TMR" to the answer; -1 = the period itself
+    int periodSeconds = 1;  // position of the period switch: 1 or 10
+    int64_t measureMs = -1; // time from "TMR" to the answer; -1 = the period itself
     // Its serial interface: 1200 baud, 7 data bits, no parity, 2 stop bits.
     LineFormat line{1200, 7, SerialParity::None, SerialStopBits::Two};
     SignalSpec signal;
     OzzelFaults faults;
 };
 
-class OzzelDevice {
+// Takes one option of this family with its value: 1 taken, 0 not an option of this family,
+// -1 a bad value (`error` says why). Options: --fault F, --period 1|10, --measure-ms MS.
+// --signal is shared with the other family and parsed by the caller.
+int ParseOzzelSimOption(const std::string& option, const std::string& value, OzzelDeviceConfig& config,
+                        std::string& error);
+
+class OzzelDevice
+{
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -70,6 +78,6 @@ private:
     std::string commandTail_; // last bytes received, to spot "TMR" and "ZR"
     std::deque<PendingByte> output_;
     Clock::time_point busyUntil_;
-    uint64_t readingsSent_ = 0;  // readings whose answer was scheduled
+    uint64_t readingsSent_ = 0; // readings whose answer was scheduled
     uint64_t zeros_ = 0;
 };

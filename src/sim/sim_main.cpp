@@ -12,7 +12,8 @@
 #include <pthread.h>
 #include <signal.h>
 
-namespace {
+namespace
+{
 
 const char* const kUsage =
     "Usage: corvane-sim [--ozzel N] [--pryne-rs232 N] [options]\n"
@@ -33,7 +34,8 @@ const char* const kUsage =
     "  --fault F           a fault, may be repeated: none | no-answer | garbage |\n"
     "                        letter (a letter in every reading) | letter-at:N (in answer N only;\n"
     "                        1 = the first, which identifies the meter) | unplug:N (gone after\n"
-    "                        N readings) | slow:MS (pause between the bytes of an answer)\n"
+    "                        N readings) | mute:N (silent after N readings, still plugged in) |\n"
+    "                        slow:MS (pause between the bytes of an answer)\n"
     "  --period 1|10       position of the meter's period switch in seconds (default 1); at 10\n"
     "                      the readings carry one more digit\n"
     "  --measure-ms MS     time from \"TMR\" to the answer (default: the period)\n"
@@ -117,25 +119,13 @@ int main(int argc, char** argv)
             }
             config.ozzel.signal = *spec;
             pryne.device.signal = *spec;
-        } else if (arg == "--fault") {
+        } else if (arg == "--fault" || arg == "--period" || arg == "--measure-ms") {
             if (!value(v))
                 return 2;
-            if (!config.ozzel.faults.Apply(v, error)) {
+            if (ParseOzzelSimOption(arg, v, config.ozzel, error) < 0) {
                 std::cerr << "corvane-sim: " << error << "\n";
                 return 2;
             }
-        } else if (arg == "--period") {
-            if (!value(v) || (v != "1" && v != "10")) {
-                std::cerr << "corvane-sim: --period takes 1 or 10\n";
-                return 2;
-            }
-            config.ozzel.periodSeconds = std::stoi(v);
-        } else if (arg == "--measure-ms") {
-            if (!value(v) || !ParseInt(v, 0, 600000, n)) {
-                std::cerr << "corvane-sim: --measure-ms takes a number of milliseconds\n";
-                return 2;
-            }
-            config.ozzel.measureMs = n;
         } else {
             // The multi-frequency family's own options all take a value.
             const int taken = i + 1 < argc ? ParsePryneSimOption(arg, argv[i + 1], pryne, error) : 0;
@@ -167,7 +157,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     auto sims = SimulatedMeters::Start(config, &error);
-    if (!sims || ((pryne.rs232Count > 0 || pryne.usbCount > 0) && !StartPryneSimulation(*sims, pryne, &error))) {
+    if (!sims ||
+        ((pryne.rs232Count > 0 || pryne.usbCount > 0) && !StartPryneSimulation(*sims, pryne, &error))) {
         std::cerr << "corvane-sim: " << error << "\n";
         return 1;
     }

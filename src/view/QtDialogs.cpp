@@ -89,10 +89,30 @@ const SettingsDialogHooks& InstalledSettingsDialogHooks()
     return SettingsHooks();
 }
 
+static bool g_programEnding = false;
+
+void SetProgramEnding()
+{
+    g_programEnding = true;
+}
+
+bool ProgramEnding()
+{
+    return g_programEnding;
+}
+
 DialogAnswer ShowMessageBox(QWidget* parent, std::u16string_view text, std::u16string_view caption,
                             MessageIcon icon, MessageButtons buttons)
 {
     const auto [qtIcon, iconName] = IconOf(icon);
+    if (g_programEnding) {
+        const std::vector<ButtonChoice> choices = ButtonsOf(buttons);
+        QStringList names;
+        for (const ButtonChoice& c : choices)
+            names << QString::fromLatin1(c.name);
+        trace::Dialog(Q(caption), Q(text), QString::fromLatin1(iconName), names, names.back());
+        return choices.back().answer;
+    }
     QMessageBox box(qtIcon, Q(caption), Q(text), QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("messageBox"));
     const std::vector<ButtonChoice> choices = ButtonsOf(buttons);

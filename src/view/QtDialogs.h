@@ -65,6 +65,11 @@ struct SettingsDialogHooks {
 void InstallSettingsDialogHooks(SettingsDialogHooks hooks);
 const SettingsDialogHooks& InstalledSettingsDialogHooks();
 
+// Set once the program ends on a signal: nobody is there to answer, so message boxes are not
+// shown and take their escape answer, and closing a report saves nothing.
+void SetProgramEnding();
+bool ProgramEnding();
+
 // A modal message box with exact caption, text, icon and buttons; the answer pressed. Used by
 // report windows and by the shell (which has no report to hang it on).
 DialogAnswer ShowMessageBox(QWidget* parent, std::u16string_view text, std::u16string_view caption,

@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <qdrawutil.h>
 
+#include <array>
+#include <vector>
+
 #include "acquisition/AcquisitionEngine.h"
 #include "acquisition/EngineStandardRules.h"
 #include "acquisition/RepeatGroups.h"
@@ -730,7 +733,6 @@ void CReportWindow::OpenTablePopup(const QPoint& globalPos)
         action->setEnabled(on);
         return action;
     };
-    // Repeats come with their own feature.
     QAction* fullStatistics = add(QStringLiteral("&Full Statistics..."), "cmd32800", true);
     QAction* statistics =
         add(QStringLiteral("Selection &Statistics..."), "cmd32804", enabled.selectionStatistics);
@@ -742,9 +744,40 @@ void CReportWindow::OpenTablePopup(const QPoint& globalPos)
     QAction* info = add(QStringLiteral("&More Info..."), "cmd32801", enabled.moreInfo);
     QAction* position = add(QStringLiteral("Edit &Position..."), "cmd32812", enabled.editPosition);
     menu.addSeparator();
-    add(QStringLiteral("Manage Repeated Measures For Pointed Group"), "menuPointedGroup", false);
-    add(QStringLiteral("Manage Repeated Measures For All Selected Groups"), "menuSelectedGroups", false);
+    // Repeats: the pointed record's group, or every group with a selected member.
+    const int64_t pointedId = pointed ? table_.IdAt(table_.cursor.pointedRow) : -1;
+    std::vector<std::pair<QAction*, std::function<void()>>> repeatCommands;
+    auto manage = [&](const QString& title, const char* name, bool on, int64_t groupOf,
+                      std::array<const char*, 3> ids) {
+        QMenu* sub = menu.addMenu(title);
+        sub->setObjectName(QString::fromLatin1(name));
+        sub->menuAction()->setEnabled(on);
+        const std::array<QString, 3> texts = {QStringLiteral("Merge (Average)"), QStringLiteral("Smallest"),
+                                              QStringLiteral("Largest")};
+        for (size_t i = 0; i < texts.size(); ++i) {
+            QAction* action = sub->addAction(texts[i]);
+            action->setObjectName(QString::fromLatin1(ids[i]));
+            repeatCommands.emplace_back(action, [this, i, groupOf] {
+                EngineState& state = engine_->State();
+                if (i == 0)
+                    MergeGroups(*doc_, state, groupOf);
+                else
+                    RemoveExtremes(*doc_, state, static_cast<int>(i), groupOf);
+            });
+        }
+    };
+    manage(QStringLiteral("Manage Repeated Measures For Pointed Group"), "menuPointedGroup",
+           enabled.managePointedGroup, pointedId, {"cmd32843", "cmd32839", "cmd32840"});
+    manage(QStringLiteral("Manage Repeated Measures For All Selected Groups"), "menuSelectedGroups",
+           enabled.manageSelectedGroups, -1, {"cmd32844", "cmd32852", "cmd32851"});
     QAction* chosen = menu.exec(globalPos);
+    for (const auto& [action, run] : repeatCommands) {
+        if (chosen == action) {
+            run();
+            RenderPage();
+            return;
+        }
+    }
     if (chosen == position) {
         commands_->EditPosition(table_.cursor);
         RenderPage();
@@ -876,7 +909,7 @@ bool CReportWindow::QueryClose()
     if (engine_->State().runActive)
         engine_->AbortAcquisition();
     HideEditor();
-    if (!doc_->IsModified())
+    if (!doc_->IsModified() || ProgramEnding())
         return true;
     const std::u16string text = u"Save changes to " + doc_->Title() + u"?";
     switch (dialogs_->MessageBox(text, u"Corvane", MB_ICONWARNING, MB_YESNOCANCEL)) {

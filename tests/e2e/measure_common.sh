@@ -87,18 +87,47 @@ wait_for_quiet() {
   return 1
 }
 
+# The index of the first line of the enabled Meter Selection list that matches regex $1.
+meter_line() {
+  python3 - "$work/trace/layout-Hardware Settings.json" "$1" <<'PY'
+import json, re, sys
+t = json.load(open(sys.argv[1]))
+hits = [i for i, line in enumerate(t["lines"]) if re.search(sys.argv[2], line)]
+sys.exit(1 if not t["enabled"] or not hits else print(hits[0]))
+PY
+}
+
 # Meter Selection (the start button reads "Select Meter", so F9 opens it): waits for the
-# search, picks list line $2 of the report titled $1 and confirms.
-select_meter() {
+# search, picks list line $2 (a number, or the first line matching a regex) of the report
+# titled $1 and confirms.
+select_meter() { # select_meter TITLE LINE|PATTERN
+  rm -f "$work/trace/layout-Hardware Settings.json" # only this dialog's list counts
   key_until_window F9 "Hardware Settings"
-  timeout=600 wait_for trace_is "Hardware Settings" "t['enabled'] and len(t['lines']) > $2" True
+  local line="$2"
+  if [[ "$line" =~ ^[0-9]+$ ]]; then
+    timeout=600 wait_for trace_is "Hardware Settings" "t['enabled'] and len(t['lines']) > $line" True
+  else
+    timeout=600 wait_for meter_line "$line"
+    line="$(meter_line "$2")"
+  fi
   xdotool windowfocus --sync "$(window_named "Hardware Settings")"
-  xdotool key Home
-  for _ in $(seq "$2"); do xdotool key Down; done
-  wait_for trace_is "Hardware Settings" "t['selected']" "$2"
+  # Steps to the line, reading back the selection after each key (a key may be lost while the
+  # dialog takes the focus). End reaches the last line without passing lines that the report
+  # may refuse.
+  local last selected
+  last="$(trace "Hardware Settings" "len(t['lines']) - 1")"
+  for _ in $(seq 40); do
+    selected="$(trace "Hardware Settings" "t['selected']")"
+    [ "$selected" = "$line" ] && break
+    if [ "$line" = "$last" ]; then xdotool key End
+    elif [ "$selected" -lt "$line" ]; then xdotool key Down
+    else xdotool key Up; fi
+    sleep 0.2
+  done
+  wait_for trace_is "Hardware Settings" "t['selected']" "$line"
   xdotool key Return
   wait_for bash -c "! xdotool search --onlyvisible --name '^Hardware Settings\$'"
-  wait_for trace_is "$1" "t['run']['meterIndex']" "$(( $2 - 1 ))"
+  wait_for trace_is "$1" "t['run']['meterIndex']" "$(( line - 1 ))"
 }
 
 # Answers the run's dialogs with Enter (typing $3 into the first) until the start button of
@@ -157,4 +186,17 @@ answer_run() { # answer_run TITLE NAME
     sleep 0.1
   done
   fail "the run did not end"
+}
+
+# Answers the prompt titled $1 (typing $2 into its ID box when given) and waits until it is gone.
+answer_prompt() { # answer_prompt CAPTION [NAME]
+  wait_for window_named "$1"
+  xdotool windowfocus --sync "$(window_named "$1")"
+  if [ -n "${2:-}" ]; then
+    sleep 0.3 # the prompt selects its proposal once shown
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$2"
+  fi
+  xdotool key Return
+  wait_for bash -c "! xdotool search --onlyvisible --name '^$1\$'"
 }

@@ -6,6 +6,7 @@
 #include "TestApp.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -191,6 +192,24 @@ TEST_F(QuantityFixture, OpeningTheOtherQuantityDuringARunIsRefused)
     EXPECT_NE(frame->OpenReport(other), nullptr);
     EXPECT_EQ(physicalQuantity, 2);
     physicalQuantity = 1;
+}
+
+struct CloseFixture : report_fixture::WindowFixture {
+};
+
+TEST_F(CloseFixture, CtrlF4IsFileCloseAndClosesTheReport)
+{
+    CReportWindow* report = frame->OpenReport(report_fixture::MakeValueReport(dir.filePath("a.rpx"), 2));
+    ASSERT_NE(report, nullptr);
+    QAction* close = frame->findChild<QAction*>("cmd57602");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F4));
+
+    QPointer<CReportWindow> alive(report);
+    close->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->Reports().isEmpty());
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
 }
 
 } // namespace

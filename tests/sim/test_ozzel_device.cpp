@@ -69,6 +69,7 @@ TEST(OzzelDevice, FaultsChangeTheAnswer)
     const Case cases[] = {
         {"none", "+0123", "+0123"},     {"no-answer", "", ""},          {"garbage", "?~#*!", "?~#*!"},
         {"letter", "+0a23", "+0a23"},   {"letter-at:2", "+0123", "+0a23"}, {"unplug:1", "+0123", ""},
+        {"mute:1", "+0123", ""},
     };
     for (const Case& c : cases) {
         OzzelDeviceConfig config = Config(0.00123);
@@ -95,6 +96,20 @@ TEST(OzzelDevice, UnplugsAfterItsLastAnswerWentOut)
     EXPECT_TRUE(device.Unplugged());
 }
 
+TEST(OzzelDevice, MutedStaysPluggedIn)
+{
+    const Clock::time_point t0 = Clock::now();
+    OzzelDeviceConfig config = Config(0.00123);
+    std::string error;
+    ASSERT_TRUE(config.faults.Apply("mute:1", error)) << error;
+    OzzelDevice device(config, t0);
+    Send(device, "TMR", t0);
+    EXPECT_EQ(device.TakeOutput(t0 + milliseconds(1000)), "+0123");
+    Send(device, "TMR", t0 + milliseconds(1000));
+    EXPECT_EQ(device.TakeOutput(t0 + milliseconds(5000)), "");
+    EXPECT_FALSE(device.Unplugged()) << "a silent meter is still there; writes to it succeed";
+}
+
 TEST(OzzelDevice, SlowLinePacesTheBytes)
 {
     const Clock::time_point t0 = Clock::now();
@@ -114,5 +129,34 @@ TEST(OzzelDevice, RefusesUnknownFaults)
         std::string error;
         EXPECT_FALSE(faults.Apply(text, error)) << text;
         EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(OzzelDevice, SimulatorOptionsOfTheFamily)
+{
+    struct Case {
+        const char* option;
+        const char* value;
+        int taken;
+        int periodSeconds;
+        int64_t measureMs;
+        int64_t unplugAfter;
+    };
+    const Case cases[] = {
+        {"--period", "10", 1, 10, -1, -1},         {"--period", "1", 1, 1, -1, -1},
+        {"--period", "5", -1, 1, -1, -1},          {"--measure-ms", "4000", 1, 1, 4000, -1},
+        {"--measure-ms", "600001", -1, 1, -1, -1}, {"--measure-ms", "-5", -1, 1, -1, -1},
+        {"--measure-ms", "", -1, 1, -1, -1},       {"--fault", "unplug:2", 1, 1, -1, 2},
+        {"--fault", "melt", -1, 1, -1, -1},        {"--signal", "constant:1", 0, 1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        OzzelDeviceConfig config;
+        std::string error;
+        EXPECT_EQ(ParseOzzelSimOption(c.option, c.value, config, error), c.taken)
+            << c.option << " " << c.value;
+        EXPECT_EQ(error.empty(), c.taken >= 0) << c.option << " " << c.value;
+        EXPECT_EQ(config.periodSeconds, c.periodSeconds) << c.option << " " << c.value;
+        EXPECT_EQ(config.measureMs, c.measureMs) << c.option << " " << c.value;
+        EXPECT_EQ(config.faults.unplugAfter, c.unplugAfter) << c.option << " " << c.value;
     }
 }
