@@ -2,7 +2,7 @@
 # Screenshots of every report wizard page and of the settings dialogs, against the simulated
 # meters. Called by scripts/screenshots.sh; runs inside a virtual X server of its own.
 #
-# Usage: scripts/screenshots_setup.sh BUILD_DIR OUT_DIR
+# Usage: scripts/screenshots-setup.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build="$1"
 out="$2"

@@ -90,7 +90,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" "$work/shoot.sh" "$build/src/corvane" "$
 "$build/src/corvane" --print-pdf "$work/Core B7 north trench.rpx" -o "$work/print.pdf" 2>/dev/null
 pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$work/print.pdf" "$out/print-page-1"
 # The report wizard's pages and the settings dialogs.
-"$root/scripts/screenshots_setup.sh" "$build" "$out"
+"$root/scripts/screenshots-setup.sh" "$build" "$out"
 "$root/scripts/screenshots-meters.sh" "$build" "$out"
 "$root/scripts/screenshots-measure.sh" "$build" "$out"
 echo "Screenshots in $out:"

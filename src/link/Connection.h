@@ -3,6 +3,8 @@
 // hands it one Transaction at a time; the exchange runs on the connection's worker thread and
 // ends with WM_TRANSACTION_DONE to the transaction's notifyThread (wParam 1 when `result` is
 // -1, else 0; the payload shares the Transaction) and its completion event.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -59,4 +61,8 @@ public:
     virtual int Reserved6() { return 0; }                          // 15
     virtual int32_t Reserved7() { return kConnectionFailed; }      // 16
     virtual int32_t Reserved8() { return kConnectionFailed; }      // 17
+
+    // Not a slot: how long `count` bytes take on the connection's line (nothing on USB), so that
+    // a meter waiting for an exchange gives a slow line the time its bytes need.
+    virtual std::chrono::microseconds LineTime(size_t /*count*/) const { return {}; }
 };

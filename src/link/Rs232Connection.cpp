@@ -44,6 +44,17 @@ void CRs232Connection::Configure(unsigned port, uint32_t baud, uint32_t parity, 
     stopBitsMask = stop;
 }
 
+std::chrono::microseconds CRs232Connection::LineTime(size_t count) const
+{
+    const auto baud = BaudRateFromMask(baudMask);
+    const auto parity = ParityFromMask(parityMask);
+    const auto data = DataBitsFromMask(dataBitsMask);
+    const auto stop = StopBitsFromMask(stopBitsMask);
+    if (!baud || !parity || !data || !stop)
+        return {};
+    return WireTime(LineFormat{*baud, *data, *parity, *stop}, count);
+}
+
 int32_t CRs232Connection::Start()
 {
     std::lock_guard link(linkMutex_);

@@ -38,6 +38,7 @@ public:
     int Reset(int flags) override;
     bool IsIdle() const override;
     int32_t Submit(std::shared_ptr<Transaction> transaction) override;
+    std::chrono::microseconds LineTime(size_t count) const override; // at the configured format
 
     // The serial port (its readTimeoutMs is the exchange's acknowledge time-out constant).
     RS232& Port() { return rs232_; }

@@ -130,11 +130,15 @@ bool CPryneMeter::Exchange(uint8_t code, ThreadId notify, const Job& job, char16
     if (notify != 0)
         return true;
 
-    // Synchronous: the device's time plus 200 ms, then the recovery waits of the link.
+    // Synchronous: the device's time plus 200 ms, then the recovery waits of the link. On a slow
+    // line the command and the answer take their own time on the wire too (the device
+    // information takes over 2 s at 1200 baud), which the first wait includes.
     const bool usb = UsesUsb();
     const std::stop_token stop = StopToken();
     bool decoded = false;
-    if (t->completion.Wait(std::chrono::milliseconds(int64_t{t->deviceDelayMs} + 200), stop)) {
+    const auto onTheWire = std::chrono::ceil<std::chrono::milliseconds>(
+        connection->LineTime(t->commandLength + t->dataLength));
+    if (t->completion.Wait(std::chrono::milliseconds(int64_t{t->deviceDelayMs} + 200) + onTheWire, stop)) {
         connection->WaitIdle(true);
         decoded = Decode(*t, job);
     } else {

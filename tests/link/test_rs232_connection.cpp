@@ -112,6 +112,20 @@ TEST(Rs232ConnectionDefaults, DataStageTimingFollowsRateAndDeviceDelay)
     EXPECT_EQ(CRs232Connection::DataStageDelayMs(-1), 69u);
 }
 
+// What a meter adds to its wait for an exchange: the bytes' time at the configured format (the
+// device information's 244 bytes take over 2 s at 1200 baud 8N2), nothing for a format the
+// masks do not name.
+TEST(Rs232ConnectionDefaults, LineTimeFollowsTheConfiguredFormat)
+{
+    CRs232Connection connection;
+    connection.Configure(1, 0x40, 0x100, 8, 4); // 1200 baud, 8 data bits, no parity, 2 stop bits
+    EXPECT_EQ(connection.LineTime(244), std::chrono::microseconds((int64_t{244} * 11 * 1000000 + 1199) / 1200));
+    connection.Configure(1, 0x800, 0x100, 8, 4); // 9600
+    EXPECT_EQ(connection.LineTime(12), std::chrono::microseconds(int64_t{12} * 11 * 1000000 / 9600));
+    connection.Configure(1, 0, 0x100, 8, 4);
+    EXPECT_EQ(connection.LineTime(244), std::chrono::microseconds(0));
+}
+
 TEST_F(Rs232ConnectionTest, ExchangeWithDataIsAcknowledgedAndReportedToTheNotifyThread)
 {
     const Bytes data = {0x10, 0x20, 0x30, 0xF0};
