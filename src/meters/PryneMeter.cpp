@@ -312,7 +312,8 @@ void CPryneMeter::RunJob(std::unique_ptr<MeasureRequest> request)
         return;
     }
     if (jobPending_ && !DropOrphanedJob()) {
-        // One job at a time: the running one keeps its request, this one is refused as busy.
+        // One job at a time: a running one that is still awaited keeps its request, this one is
+        // refused as busy.
         request->result = ConnectionError::kDeviceBusy;
         PostToMeterWindow(MeterWindowMsg::WM_METER_DONE, 0, ConnectionError::kDeviceBusy);
         Reply(std::move(request), ConnectionError::kDeviceBusy);
