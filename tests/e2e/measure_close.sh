@@ -67,5 +67,7 @@ next_step_or_error() {
 }
 timeout=600 wait_for next_step_or_error
 [ -z "$(window_named 'HARDWARE ERROR')" ] || fail "the second report's reading was refused by a HARDWARE ERROR message"
+# A reply time-out or a refused request would have ended the run.
+trace_is b "t['run']['active']" True || fail "the second report's run ended at its first reading"
 [ "$(dialog_lines messageBox | wc -l)" = 1 ] || fail "the second report's reading said: $(dialog_lines messageBox)"
 echo "measure close flow passed"
