@@ -315,8 +315,9 @@ void CPryneMeter::RunJob(std::unique_ptr<MeasureRequest> request)
         PostToMeterWindow(MeterWindowMsg::WM_METER_DONE, 0, kNotOpened);
         return;
     }
-    if (jobPending_) {
-        // One job at a time: the running one keeps its request, this one is refused as busy.
+    if (jobPending_ && !DropOrphanedJob()) {
+        // One job at a time: a running one that is still awaited keeps its request, this one is
+        // refused as busy.
         request->result = ConnectionError::kDeviceBusy;
         PostToMeterWindow(MeterWindowMsg::WM_METER_DONE, 0, ConnectionError::kDeviceBusy);
         Reply(std::move(request), ConnectionError::kDeviceBusy);
@@ -334,6 +335,34 @@ void CPryneMeter::RunJob(std::unique_ptr<MeasureRequest> request)
     Reply(std::move(request), error);
     if (error == ConnectionError::kDeviceBusy)
         ResetBusyConnection();
+}
+
+bool CPryneMeter::DropOrphanedJob()
+{
+    const WindowHandle requester = pendingRequest_ ? pendingRequest_->requester : WindowHandle();
+    if (requester && windows_.Exists(requester))
+        return false;
+    // A closed report's reading may have seconds to run; the cancel ends its waits at once, so
+    // the next request need not be refused as busy.
+    const std::shared_ptr<Transaction> t = jobExchange_;
+    if (t) {
+        t->Cancel();
+        if (!t->completion.Wait(std::chrono::milliseconds(1000), StopToken()))
+            return false;
+    }
+    if (const auto connection = GetConnection())
+        connection->WaitIdle(true);
+    {
+        std::lock_guard lock(mutex_);
+        if (running_ == t)
+            running_.reset();
+    }
+    // Its WM_TRANSACTION_DONE, still queued, no longer matches the job and is ignored.
+    jobPending_ = false;
+    jobExchange_.reset();
+    currentJob_ = Job{};
+    pendingRequest_.reset();
+    return true;
 }
 
 void CPryneMeter::ResetBusyConnection()

@@ -53,6 +53,9 @@ private:
     void OnPoll(const Message& message);
     void OnWriteConfig(Message& message);
     void OnUart(const Message& message, bool write);
+    // Ends the running job when nobody waits for its answer any more (its requester's window
+    // is gone, as when a report closes mid-reading); true when the meter is free for another.
+    bool DropOrphanedJob();
     // Resets the connection threads that are still busy after a refused measure.
     void ResetBusyConnection();
     std::shared_ptr<IConnection> GetConnection() const;

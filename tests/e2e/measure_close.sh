@@ -49,4 +49,25 @@ xdotool key F9
 answer_prompt "BLANK MEASUREMENT:" Core
 wait_for trace_is b "t['run']['active'] and t['run']['meterIndex'] == $(( $(meter_line 'Via USB') - 1 ))" True
 [ "$(dialog_lines messageBox | wc -l)" = 1 ] || fail "the second report's run said: $(dialog_lines messageBox)"
+
+# Its blank reading (10 s) must end in the next step's prompt, not in a message: the closed
+# report's reading gives the meter up. A message box is traced only once answered, so an open
+# "HARDWARE ERROR" is looked for by its window. The reply time-out of a 10 s reading is 32 s:
+# a minute covers every answer the program can give.
+next_step_or_error() {
+  [ -n "$(window_named 'HARDWARE ERROR')" ] && return 0
+  [ "$(start_label b)" != "Zeroing..." ] && return 0
+  # Any other dialog: the prompt of the step after the blank.
+  xdotool search --onlyvisible --name '.' 2>/dev/null | {
+    while read -r w; do
+      case "$(xdotool getwindowname "$w" 2>/dev/null || true)" in Corvane*|"") ;; *) exit 0 ;; esac
+    done
+    exit 1
+  }
+}
+timeout=600 wait_for next_step_or_error
+[ -z "$(window_named 'HARDWARE ERROR')" ] || fail "the second report's reading was refused by a HARDWARE ERROR message"
+# A reply time-out or a refused request would have ended the run.
+trace_is b "t['run']['active']" True || fail "the second report's run ended at its first reading"
+[ "$(dialog_lines messageBox | wc -l)" = 1 ] || fail "the second report's reading said: $(dialog_lines messageBox)"
 echo "measure close flow passed"

@@ -349,3 +349,83 @@ TEST_F(PryneSwitchboardTest, ASilentMeterHasOneStatusPollAtATime)
 }
 
 } // namespace
+
+// A report window closed while its USB meter reads: its run is released, not cancelled at the
+// meter, and another report takes the meter at once. The reading nobody waits for any more gives
+// way; one whose requester is still open keeps the meter, and the newcomer is told it is busy.
+struct HandOverCase {
+    const char* name;
+    bool firstWindowClosed;
+    int64_t code; // low word of the second requester's reply
+    size_t readings;
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MeterHandOver : public ::testing::TestWithParam<HandOverCase>
+{
+};
+
+TEST_P(MeterHandOver, TheSecondRequesterIsAnswered)
+{
+    const HandOverCase& c = GetParam();
+    MeterTestRig rig{0};
+    PryneSimulationConfig config = Simulation(0, 1);
+    config.device.measureMs = 1500; // a long reading, as a 10 s blank
+    std::string error;
+    ASSERT_TRUE(StartPryneSimulation(*rig.sims, config, &error)) << error;
+    rig.board.SetUsbBackend(rig.sims->usbBackend);
+    rig.board.SetSearchOptions(UsbOnly());
+    ASSERT_TRUE(rig.Search());
+    ASSERT_TRUE(rig.WaitReleased());
+
+    std::vector<ReceivedMessage> inboxA;
+    const WindowHandle a = rig.AddView(&inboxA);
+    rig.Post(SwitchboardMsg::WM_SB_RESERVE_METER, 0, a.Word());
+    rig.Post(SwitchboardMsg::WM_SB_MEASURE, 0, 0, Payload(rig.NewRequest(a, 100, 1500)));
+    // Mid-reading: the device has the command.
+    ASSERT_TRUE(rig.RunUntil([&] {
+        uint64_t measured = 0;
+        rig.sims->pryne->usb->WithDevice(rig.sims->pryne->usbKeys[0],
+                                         [&](PryneDevice& d) { measured = d.MeasurementsTaken(); });
+        return measured == 1u;
+    }));
+    // Closing: the run is aborted (the meter released), then the window goes.
+    rig.Post(SwitchboardMsg::WM_SB_RELEASE_METER, 0, a.Word());
+    if (c.firstWindowClosed)
+        rig.CloseView(a);
+
+    std::vector<ReceivedMessage> inboxB;
+    const WindowHandle b = rig.AddView(&inboxB);
+    rig.Post(SwitchboardMsg::WM_SB_RESERVE_METER, 0, b.Word());
+    rig.Post(SwitchboardMsg::WM_SB_MEASURE, 0, 0, Payload(rig.NewRequest(b, 100, 1500)));
+    const ReceivedMessage* reply =
+        rig.WaitFor(inboxB, static_cast<uint32_t>(ReportViewMsg::WM_METER_REPLY), 10s);
+    ASSERT_NE(reply, nullptr) << "the second requester was never answered";
+    EXPECT_EQ(LowWord(reply->w), c.code);
+    ASSERT_NE(reply->request, nullptr);
+    EXPECT_EQ(reply->request->measurements.size(), c.readings);
+    if (c.firstWindowClosed) {
+        // Its own reading, not the closed window's: the device was asked a second time.
+        uint64_t measured = 0;
+        rig.sims->pryne->usb->WithDevice(rig.sims->pryne->usbKeys[0],
+                                         [&](PryneDevice& d) { measured = d.MeasurementsTaken(); });
+        EXPECT_EQ(measured, 2u);
+    } else {
+        // The open window still gets its reading.
+        const ReceivedMessage* first =
+            rig.WaitFor(inboxA, static_cast<uint32_t>(ReportViewMsg::WM_METER_REPLY), 10s);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(LowWord(first->w), 0);
+        ASSERT_NE(first->request, nullptr);
+        EXPECT_EQ(first->request->measurements.size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeterHandOver,
+                         ::testing::Values(HandOverCase{"RequesterClosed", true, 0, 1},
+                                           HandOverCase{"RequesterStillOpen", false, 24, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
