@@ -339,8 +339,8 @@ void CPryneMeter::RunJob(std::unique_ptr<MeasureRequest> request)
 
 bool CPryneMeter::DropOrphanedJob()
 {
-    const WindowHandle requester = pendingRequest_ ? pendingRequest_->requester : WindowHandle();
-    if (requester && windows_.Exists(requester))
+    // Only a measurement whose window is gone; any other job (a configuration write) runs on.
+    if (!pendingRequest_ || !pendingRequest_->requester || windows_.Exists(pendingRequest_->requester))
         return false;
     // A closed report's reading may have seconds to run; the cancel ends its waits at once, so
     // the next request need not be refused as busy.
