@@ -156,27 +156,29 @@ answer_until_label() { # answer_until_label TITLE LABEL NAME
   fail "the start button never read $2"
 }
 
+# Answers the dialog that has the focus, if one has, with Enter, typing $1 into it first when
+# given; succeeds when it answered one.
+answer_focused() { # answer_focused [NAME]
+  local focused
+  focused="$(xdotool getwindowfocus getwindowname 2>/dev/null || true)"
+  case "$focused" in
+    Corvane*|"") return 1 ;;
+  esac
+  if [ -n "${1:-}" ]; then
+    sleep 0.3 # the prompt selects its proposal once shown
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+  fi
+  xdotool key Return
+  sleep 0.3
+}
+
 # Answers every dialog of the run with Enter until the run has ended; the first dialog (the
 # first prompt, which asks the record ID) gets $2 typed first.
 answer_run() { # answer_run TITLE NAME
-  local name="$2" seen=0 was_active=0
+  local name="$2" was_active=0
   for _ in $(seq 900); do
-    local focused
-    focused="$(xdotool getwindowfocus getwindowname 2>/dev/null || true)"
-    case "$focused" in
-      Corvane*|"") ;;
-      *)
-        if [ -n "$name" ]; then
-          sleep 0.3 # the prompt selects its proposal once shown
-          xdotool key ctrl+a
-          xdotool type --delay 20 "$name"
-          name=""
-        fi
-        xdotool key Return
-        seen=$((seen + 1))
-        sleep 0.3
-        ;;
-    esac
+    answer_focused "$name" && name=""
     local active
     active="$(trace "$1" "t['run']['active']")"
     [ "$active" = True ] && was_active=1

@@ -23,21 +23,7 @@ answer_until_records() { # answer_until_records TITLE COUNT NAME
   local name="$3"
   for _ in $(seq 900); do
     [ "$(trace "$1" "t['recordCount'] >= $2")" = True ] && return 0
-    local focused
-    focused="$(xdotool getwindowfocus getwindowname 2>/dev/null || true)"
-    case "$focused" in
-      Corvane*|"") ;;
-      *)
-        if [ -n "$name" ]; then
-          sleep 0.3 # the prompt selects its proposal once shown
-          xdotool key ctrl+a
-          xdotool type --delay 20 "$name"
-          name=""
-        fi
-        xdotool key Return
-        sleep 0.3
-        ;;
-    esac
+    answer_focused "$name" && name=""
     sleep 0.1
   done
   fail "report $1 never listed $2 records"
