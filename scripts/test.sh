@@ -5,6 +5,8 @@
 # fails the run: CI has everything every test needs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Compiler cache entries made in another checkout of the same sources are reused.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 "$root/scripts/deps.sh"
 "$root/scripts/check_layers.sh"
 

@@ -254,8 +254,18 @@ void CSwitchBoard::RebuildMeterInfos()
 
 MeterInfoSnapshot CSwitchBoard::CurrentInfos() const
 {
+    // The entries are rebuilt only at searches and status changes, but reservations come and
+    // go between them: a list sent now shows who holds each meter now, so a meter that a run
+    // holds reads "(In use)" in another report's Meter Selection.
     std::lock_guard guard(listMutex_);
-    return meterInfos_;
+    if (!meterInfos_)
+        return meterInfos_;
+    auto infos = std::make_shared<MeterInfoList>(*meterInfos_);
+    for (structMeterInfo& info : *infos)
+        for (const auto& meter : meters_)
+            if (meter->MeterId() == info.meterId)
+                info.owner = meter->Owner();
+    return infos;
 }
 
 CSwitchBoard::MeterPtr CSwitchBoard::MeterAt(int64_t index) const

@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "acquisition/AcquisitionEngine.h"
 #include "acquisition/EngineLoopHost.h"
 #include "acquisition/EngineStandardRules.h"
 #include "meters/MeterHost.h"
+#include "meters/MeterList.h"
 #include "meters/SwitchBoard.h"
 #include "report/CorvaneDoc.h"
 #include "runtime/HeadlessLoop.h"
@@ -165,4 +167,52 @@ TEST_F(EngineOnSimulator, AScanStateDuringAPromptIgnoresTheNextReplyAndResets)
     // The search ends with the meter listed again, free, and the report's meter found in it.
     EXPECT_TRUE(loop.RunUntil([&] { return host.SearchFinished() && engine.State().meterIndex == 0; }, 30s));
     EXPECT_EQ(engine.Buttons().start.label, u"Start Measurement");
+}
+
+TEST_F(EngineOnSimulator, AMeterListDuringTheStabilisingDelayShowsTheRunningMeterInUse)
+{
+    // Frequency prompts: the first blank asks for LF and then waits for the sensor to settle.
+    doc.fdCalculation = 1;
+    engine.SetStabilisingStepMs(1);
+    // Another report's Meter Selection asks for the meter list while this run waits.
+    MeterList otherReport(structMeterInfo{}, kNoMeterValue);
+    bool listed = false;
+    const WindowHandle other = windows.Register([&](Message& message) {
+        if (message.id != Msg(ReportViewMsg::WM_METER_LIST))
+            return int64_t{0};
+        if (const MeterInfoSnapshot list = message.payload.Shared<MeterInfoList>()) {
+            otherReport.OnScanState(message.w);
+            otherReport.OnMeterList(*list);
+            listed = true;
+        }
+        return int64_t{1};
+    });
+    const uint64_t view = static_cast<uint64_t>(viewHost.ViewWindow().Word());
+    bool ownedDuringDelay = false;
+    std::optional<MeterRefusal> refusal;
+    dialogs.SetPumpHandler([&] {
+        if (listed)
+            return;
+        ownedDuringDelay = loop.RunUntil([&] { return board.Snapshot().meters[0].owner == view; }, 5s);
+        board.Post(Message(SwitchboardMsg::WM_SB_GET_METER_LIST, 0, other.Word()));
+        loop.RunUntil([&] { return listed; }, 5s);
+        refusal = otherReport.Select(1);
+    });
+    // OK to the LF blank, Cancel at the next prompt: the run ends after the first readings.
+    int boxes = 0;
+    dialogs.SetMessageHandler([&](const ScriptedDialogs::Shown&) { return ++boxes == 1 ? IDOK : IDCANCEL; });
+    viewHost.Call([&] { engine.StartMeasurement(); });
+    ASSERT_TRUE(RunEnded());
+    windows.Unregister(other);
+
+    ASSERT_EQ(dialogs.progressShown().size(), 1u);
+    EXPECT_EQ(dialogs.progressShown()[0].title, u"STABILISING DELAY");
+    ASSERT_TRUE(listed) << "the other window got its list while this run waited";
+    EXPECT_TRUE(ownedDuringDelay) << "the run holds its meter while it waits";
+    ASSERT_EQ(otherReport.Lines().size(), 2u);
+    const std::u16string& line = otherReport.Lines()[1].text;
+    EXPECT_TRUE(line.ends_with(u" (In use)")) << std::string(line.begin(), line.end());
+    EXPECT_TRUE(refusal.has_value()) << "a meter in use cannot be chosen";
+    EXPECT_GE(doc.store.Count(), 1) << "the blank after the delay was measured";
+    EXPECT_TRUE(loop.RunUntil([&] { return board.Snapshot().meters[0].owner == 0; }, 5s));
 }
