@@ -1,11 +1,13 @@
 #include "shell/MainWindow.h"
 
 #include <algorithm>
+#include <array>
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -23,6 +25,7 @@
 #include <QTimer>
 
 #include "acquisition/AcquisitionEngine.h"
+#include "acquisition/RepeatGroups.h"
 #include "acquisition/ViewCommands.h"
 #include "report/CorvaneDoc.h"
 #include "report/ReportFile.h"
@@ -41,6 +44,7 @@
 #include "view/QtDialogs.h"
 #include "view/ReportOutput.h"
 #include "view/ReportWindow.h"
+#include "view/Trace.h"
 
 namespace
 {
@@ -78,6 +82,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     setAcceptDrops(true);
     BuildMenus();
     connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::UpdateMenus);
+    // Which report the menus and keys act on, for flows driven from outside.
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+        if (CReportWindow* report = ActiveReport())
+            trace::Event(QStringLiteral("reportActivated"), QJsonObject{{"title", report->DocumentTitle()}});
+    });
 
     hardwareStatus_ = new CMeterSerialStatusBar(this);
     connect(hardwareStatus_, &CMeterSerialStatusBar::helpClosed, this, [this] {
@@ -244,6 +253,7 @@ void CMainFrame::BuildReportMenus()
     deleteSelected_ =
         command(QStringLiteral("Delete Selected"), "cmd1076", [](CReportWindow& r) { r.DeleteSelected(); });
     deleteAll_ = command(QStringLiteral("Delete All"), "cmd1077", [](CReportWindow& r) { r.DeleteAll(); });
+    BuildRepeatCommands();
     reportMenu_->addSeparator();
     // The page's run buttons from the keyboard (listed in the Help menu too).
     runActions_ << command(QStringLiteral("Start Measurement"), "keyStart",
@@ -257,6 +267,7 @@ void CMainFrame::BuildReportMenus()
     runActions_[2]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
     AddReportOutputCommands(
         reportMenu_, [this] { return ActiveReport(); }, reportActions_);
+    trace::TraceMenu(reportMenu_);
 
     viewMenu_ = menuBar()->addMenu(QStringLiteral("&View"));
     viewMenu_->setObjectName(QStringLiteral("viewMenu"));
@@ -271,6 +282,25 @@ void CMainFrame::BuildReportMenus()
             &QMdiArea::cascadeSubWindows);
     connect(AddCommand(windowMenu_, QStringLiteral("&Tile"), "cmd57651"), &QAction::triggered, mdi_,
             &QMdiArea::tileSubWindows);
+}
+
+void CMainFrame::BuildRepeatCommands()
+{
+    // Every group with a selected member, as the table popup's item for all selected groups.
+    QMenu* repeats = reportMenu_->addMenu(QStringLiteral("Manage Repeated Measures (Selected Groups)"));
+    repeats->setObjectName(QStringLiteral("menuRepeats"));
+    const std::array<const char*, 3> names = {"cmd32857", "cmd32858", "cmd32859"};
+    for (int which : {CReportWindow::kMergeRepeats, kRemoveSmallest, kRemoveLargest}) {
+        QAction* action = AddCommand(repeats, CReportWindow::RepeatCommandText(which), names[static_cast<size_t>(which)]);
+        connect(action, &QAction::triggered, this, [this, which] {
+            if (CReportWindow* report = ActiveReport())
+                report->ManageRepeats(which, -1);
+        });
+    }
+    connect(reportMenu_, &QMenu::aboutToShow, this, [this, repeats] {
+        CReportWindow* report = ActiveReport();
+        repeats->menuAction()->setEnabled(report && report->SelectedGroupsManageable());
+    });
 }
 
 void CMainFrame::BuildMeterWindowCommand()

@@ -74,6 +74,7 @@ private:
     void BuildMenus();
     void BuildReportMenus();
     void BuildMeterWindowCommand();
+    void BuildRepeatCommands();
     void UpdateMenus();
     void RefreshRecentMenu();
     void OnOpen();

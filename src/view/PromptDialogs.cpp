@@ -6,10 +6,12 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -72,6 +74,29 @@ void LinkRepeatBox(QCheckBox* repeat, QPushButton* ok)
                      [ok](bool on) { ok->setText(on ? QStringLiteral("Repeat") : QStringLiteral("Next")); });
 }
 
+// Once the dialog is up: its window, the report that asks and where its controls are, so a flow
+// driven from outside answers the right report's prompt and can reach its boxes.
+void TraceShown(QDialog* dialog, QWidget* owner)
+{
+    if (!trace::Enabled())
+        return;
+    QTimer::singleShot(50, dialog, [dialog, owner = QPointer<QWidget>(owner)] {
+        QString report = owner ? owner->windowTitle() : QString();
+        report.remove(QStringLiteral("[*]"));
+        QJsonArray disabled;
+        for (const QWidget* control : dialog->findChildren<QWidget*>())
+            if (control->objectName().startsWith(QLatin1String("ctl")) && !control->isEnabled())
+                disabled.append(control->objectName());
+        trace::Event(QStringLiteral("dialogShown"),
+                     QJsonObject{{"caption", dialog->windowTitle()},
+                                 {"kind", dialog->objectName()},
+                                 {"window", QString::number(dialog->winId())},
+                                 {"report", report},
+                                 {"controls", trace::ControlRects(dialog)},
+                                 {"disabled", disabled}});
+    });
+}
+
 double ParseNumber(const QString& text, bool* ok)
 {
     // The user's decimal mark first, then the file's ".".
@@ -127,6 +152,7 @@ int ShowPromptNextMeas(QWidget* parent, NextMeasPrompt& prompt)
             edit->setFocus();
         });
     }
+    TraceShown(dialog.get(), parent);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     prompt.idText = U(edit->text());
     prompt.allRecordsChecked = allRecords->isChecked();
@@ -158,6 +184,7 @@ int ShowPromptNextMeasRepeat(QWidget* parent, NextMeasRepeatPrompt& prompt)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
     LinkRepeatBox(repeat, ok);
     repeat->setChecked(prompt.repeatChecked);
+    TraceShown(dialog.get(), parent);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     prompt.repeatChecked = repeat->isChecked();
     prompt.result = !accepted ? kPromptCancel : prompt.repeatChecked ? kPromptRepeat : kPromptNext;
@@ -319,6 +346,7 @@ void ShowResolveRepeats(QWidget* parent, ResolveRepeatsRequest& request)
     ok->setFocus();
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    TraceShown(dialog.get(), parent);
     dialog->exec();
     request.laterChecked = later->isChecked();
     trace::Dialog(dialog->windowTitle(), Q(request.message), QStringLiteral("none"), {QStringLiteral("OK")},

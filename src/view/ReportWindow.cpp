@@ -752,29 +752,21 @@ void CReportWindow::OpenTablePopup(const QPoint& globalPos)
         QMenu* sub = menu.addMenu(title);
         sub->setObjectName(QString::fromLatin1(name));
         sub->menuAction()->setEnabled(on);
-        const std::array<QString, 3> texts = {QStringLiteral("Merge (Average)"), QStringLiteral("Smallest"),
-                                              QStringLiteral("Largest")};
-        for (size_t i = 0; i < texts.size(); ++i) {
-            QAction* action = sub->addAction(texts[i]);
-            action->setObjectName(QString::fromLatin1(ids[i]));
-            repeatCommands.emplace_back(action, [this, i, groupOf] {
-                EngineState& state = engine_->State();
-                if (i == 0)
-                    MergeGroups(*doc_, state, groupOf);
-                else
-                    RemoveExtremes(*doc_, state, static_cast<int>(i), groupOf);
-            });
+        for (int which : {kMergeRepeats, kRemoveSmallest, kRemoveLargest}) {
+            QAction* action = sub->addAction(RepeatCommandText(which));
+            action->setObjectName(QString::fromLatin1(ids[static_cast<size_t>(which)]));
+            repeatCommands.emplace_back(action, [this, which, groupOf] { ManageRepeats(which, groupOf); });
         }
     };
     manage(QStringLiteral("Manage Repeated Measures For Pointed Group"), "menuPointedGroup",
            enabled.managePointedGroup, pointedId, {"cmd32843", "cmd32839", "cmd32840"});
     manage(QStringLiteral("Manage Repeated Measures For All Selected Groups"), "menuSelectedGroups",
            enabled.manageSelectedGroups, -1, {"cmd32844", "cmd32852", "cmd32851"});
+    trace::TraceMenu(&menu);
     QAction* chosen = menu.exec(globalPos);
     for (const auto& [action, run] : repeatCommands) {
         if (chosen == action) {
             run();
-            RenderPage();
             return;
         }
     }
@@ -792,6 +784,33 @@ void CReportWindow::OpenTablePopup(const QPoint& globalPos)
     } else if (chosen == info) {
         output_->MoreInfo();
     }
+}
+
+QString CReportWindow::RepeatCommandText(int which)
+{
+    return which == kMergeRepeats ? QStringLiteral("Merge (Average)")
+           : which == kRemoveSmallest ? QStringLiteral("Smallest")
+                                      : QStringLiteral("Largest");
+}
+
+void CReportWindow::ManageRepeats(int which, int64_t groupOf)
+{
+    host_->Call([&] {
+        EngineState& state = engine_->State();
+        if (which == kMergeRepeats)
+            MergeGroups(*doc_, state, groupOf);
+        else
+            RemoveExtremes(*doc_, state, which, groupOf);
+    });
+    ReportChanged();
+    if (which == kMergeRepeats)
+        host_->Call([&] { ShowResumeNotice(engine_->State(), *dialogs_); });
+}
+
+bool CReportWindow::SelectedGroupsManageable() const
+{
+    const EngineState& state = engine_->State();
+    return !state.repeatGroups.empty() && CountSelectedGroups(*doc_, state) >= 1;
 }
 
 void CReportWindow::OpenGraphPopup(const QPoint& globalPos)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QSaveFile>
 #include <QTabBar>
 #include <QWidget>
@@ -93,6 +94,23 @@ QJsonObject ControlRects(const QWidget* root)
         for (int i = 0; bar->isVisible() && i < bar->count(); ++i)
             controls.insert(QStringLiteral("tab:") + bar->tabText(i), rect(bar, bar->tabRect(i)));
     return controls;
+}
+
+void TraceMenu(QMenu* menu)
+{
+    if (!Enabled())
+        return;
+    QObject::connect(menu, &QMenu::hovered, menu, [menu](QAction* action) {
+        // A submenu's item is named by its menu.
+        const QString name = action->menu() ? action->menu()->objectName() : action->objectName();
+        Event(QStringLiteral("menuActive"), QJsonObject{{"menu", menu->objectName()},
+                                                        {"action", name},
+                                                        {"text", action->text()},
+                                                        {"enabled", action->isEnabled()}});
+    });
+    for (QAction* action : menu->actions())
+        if (action->menu())
+            TraceMenu(action->menu());
 }
 
 void Beep(int frequencyHz, int durationMs)

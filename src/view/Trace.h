@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMenu;
 class QWidget;
 
 namespace trace
@@ -26,6 +27,9 @@ void Event(const QString& kind, QJsonObject fields);
 // Screen rectangles [x, y, width, height] of the visible named controls ("ctl...") and tabs
 // ("tab:<text>") of a window, so a flow can press them.
 QJsonObject ControlRects(const QWidget* root);
+// Events "menuActive" with the highlighted action's name as a menu (and its submenus) is walked
+// by mouse or keys, so a flow can step to an item whose place it cannot see.
+void TraceMenu(QMenu* menu);
 // One line of beeps.jsonl.
 void Beep(int frequencyHz, int durationMs);
 

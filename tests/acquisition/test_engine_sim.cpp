@@ -216,3 +216,24 @@ TEST_F(EngineOnSimulator, AMeterListDuringTheStabilisingDelayShowsTheRunningMete
     EXPECT_GE(doc.store.Count(), 1) << "the blank after the delay was measured";
     EXPECT_TRUE(loop.RunUntil([&] { return board.Snapshot().meters[0].owner == 0; }, 5s));
 }
+
+TEST_F(EngineOnSimulator, ARepeatedSamplePausesTheRunWithItsTemporaryNamesAndNoMessage)
+{
+    doc.protocol = {structCommand{100, 1, 1000.0f, 0}, structCommand{200, 3, 1000.0f, 0},
+                    structCommand{100, 1, 1000.0f, 0}};
+    dialogs.QueuePrompt(ScriptedDialogs::PromptAnswer{kPromptNext, u"Core", {}}); // blank
+    dialogs.QueuePrompt(kPromptNext);   // first sample
+    dialogs.QueuePrompt(kPromptRepeat); // second sample's prompt: the first again
+    dialogs.QueuePrompt(kPromptNext);   // then on: the group must be resolved first
+    dialogs.QueueResolveLater(false);
+    viewHost.Call([&] { engine.StartMeasurement(); });
+    ASSERT_TRUE(RunEnded());
+    ASSERT_EQ(dialogs.resolveShown().size(), 1u);
+    for (const auto& shown : dialogs.shown())
+        ADD_FAILURE() << "unexpected message: " << std::string(shown.caption.begin(), shown.caption.end());
+    std::vector<std::u16string> names;
+    for (int64_t id : doc.store.Ids())
+        names.push_back(doc.store.Lookup(id)->sampleId);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Temp~0001~Core*01", u"Temp~0001~Core*02"}));
+    EXPECT_TRUE(engine.HasKeptCycle()) << "Start Measurement resumes the paused cycle";
+}

@@ -47,7 +47,10 @@ struct RepeatRun : EngineFixtureBase, ::testing::Test {
 
 TEST_F(RepeatRun, SeriesPausesForResolving)
 {
+    doc.driftCorrection = 1;
     MeasureCoreThreeTimes();
+    for (const auto& shown : dialogs.shown())
+        EXPECT_EQ(shown.caption, u"") << std::string(shown.caption.begin(), shown.caption.end());
     EXPECT_EQ(StoredNames(), (std::vector<std::u16string>{u"Temp~0001~Core*01", u"Temp~0001~Core*02",
                                                           u"Temp~0001~Core*03"}));
     const EngineState& state = engine.State();

@@ -12,7 +12,7 @@ app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  rm -rf "$work"
+  if [ -n "${E2E_KEEP:-}" ]; then echo "kept: $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" CORVANE_TRACE_DIR="$work/trace"
@@ -22,7 +22,14 @@ export QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-fail() { echo "FAIL: $*" >&2; [ -f "$work/app.log" ] && cat "$work/app.log" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/app.log" ] && cat "$work/app.log" >&2
+  # The last dialogs answered tell where a flow went astray.
+  [ -f "$work/trace/dialogs.jsonl" ] && tail -5 "$work/trace/dialogs.jsonl" >&2
+  [ -n "${E2E_KEEP:-}" ] && import -window root "$work/failed.png" 2>/dev/null
+  exit 1
+}
 
 # Waits up to `timeout` tenths of a second (default 300) for a command to succeed.
 wait_for() {
@@ -176,7 +183,7 @@ answer_focused() { # answer_focused [NAME]
 # Answers every dialog of the run with Enter until the run has ended; the first dialog (the
 # first prompt, which asks the record ID) gets $2 typed first.
 answer_run() { # answer_run TITLE NAME
-  local name="$2" was_active=0
+  local name="${2:-}" was_active=0
   for _ in $(seq 900); do
     answer_focused "$name" && name=""
     local active
@@ -201,4 +208,86 @@ answer_prompt() { # answer_prompt CAPTION [NAME]
   fi
   xdotool key Return
   wait_for bash -c "! xdotool search --onlyvisible --name '^$1\$'"
+}
+
+# ---- Dialogs and menus found through the events trace.
+
+# Lines in events.jsonl so far: events after this mark are the ones a later action caused.
+event_mark() { wc -l <"$work/trace/events.jsonl" 2>/dev/null || echo 0; }
+
+# The "dialogShown" event (JSON) of the dialog whose X window is $1; fails when there is none.
+shown_event() { # shown_event WINDOW-ID
+  python3 - "$work/trace/events.jsonl" "$1" <<'PY'
+import json, sys
+hit = None
+try:
+    for line in open(sys.argv[1]):
+        e = json.loads(line)
+        if e.get("event") == "dialogShown" and e.get("window") == sys.argv[2]:
+            hit = e
+except FileNotFoundError:
+    pass
+sys.exit(1 if hit is None else print(json.dumps(hit)))
+PY
+}
+
+# The "dialogShown" events (JSON, newest first) of the dialogs that are on the screen now; fails
+# when none is. (Without a window manager the keyboard focus need not be on the dialog.)
+visible_shown() {
+  local visible
+  visible="$(xdotool search --onlyvisible --name '.' 2>/dev/null | tr '\n' ' ')"
+  python3 - "$work/trace/events.jsonl" "$visible" <<'PY'
+import json, sys
+visible = set(sys.argv[2].split())
+shown = []
+try:
+    for line in open(sys.argv[1]):
+        e = json.loads(line)
+        if e.get("event") == "dialogShown" and e.get("window") in visible:
+            shown.append(e)
+except FileNotFoundError:
+    pass
+for e in reversed(shown):
+    print(json.dumps(e))
+sys.exit(0 if shown else 1)
+PY
+}
+
+# Clicks control $2 (a "ctl..." name) of a dialog's shown event $1 near its left end, where a
+# check box has its box (the rest of its row does not take clicks).
+click_control() { # click_control SHOWN-JSON CONTROL
+  local x y
+  read -r x y < <(python3 -c '
+import json, sys
+r = json.loads(sys.argv[1])["controls"][sys.argv[2]]
+print(r[0] + min(8, r[2] // 2), r[1] + r[3] // 2)' "$1" "$2")
+  xdotool mousemove --sync "$x" "$y" click 1
+}
+
+# The action highlighted last in a menu, among the events after mark $1.
+menu_active() { # menu_active MARK
+  python3 - "$work/trace/events.jsonl" "$1" <<'PY'
+import json, sys
+active = ""
+for i, line in enumerate(open(sys.argv[1])):
+    e = json.loads(line)
+    if i >= int(sys.argv[2]) and e.get("event") == "menuActive":
+        active = e["action"]
+print(active)
+PY
+}
+
+# In an open menu, presses Down until action $2 is highlighted (events after mark $1).
+menu_step_to() { # menu_step_to MARK ACTION
+  for _ in $(seq 25); do
+    [ "$(menu_active "$1")" = "$2" ] && return 0
+    xdotool key Down
+    sleep 0.2
+  done
+  fail "the menu never highlighted $2 (last: $(menu_active "$1"))"
+}
+
+# A screen point on the table row of report $1 that shows record id $2.
+row_point() { # row_point TITLE ID
+  trace "$1" "next('%d %d' % (r['screen']['x'] + 40, r['screen']['y'] + r['screen']['h'] // 2) for r in t['rows'] if r['id'] == $2)"
 }
