@@ -261,7 +261,7 @@ click_control() { # click_control SHOWN-JSON CONTROL
 import json, sys
 r = json.loads(sys.argv[1])["controls"][sys.argv[2]]
 print(r[0] + min(8, r[2] // 2), r[1] + r[3] // 2)' "$1" "$2")
-  xdotool mousemove --sync "$x" "$y" click 1
+  xdotool mousemove "$x" "$y" sleep 0.1 click 1 # --sync would hang when already there
 }
 
 # The action highlighted last in a menu, among the events after mark $1.

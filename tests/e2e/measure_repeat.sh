@@ -88,7 +88,7 @@ mean="$(printf '%s\n' "$group" | awk -F'\t' '{s += $3} END {printf "%.4e", s / N
 # Merge from the table's popup: right-click Core*01, the pointed group's "Merge (Average)".
 read -r x y < <(row_point r "$(printf '%s\n' "$group" | head -1 | cut -f4)")
 mark="$(event_mark)"
-xdotool mousemove --sync "$x" "$y" click 3
+xdotool mousemove "$x" "$y" sleep 0.1 click 3
 sleep 0.5 # the popup opens with nothing highlighted
 menu_step_to "$mark" menuPointedGroup
 xdotool key Right

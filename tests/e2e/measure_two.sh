@@ -23,7 +23,8 @@ wait_for grep -q COM2 "$work/sim.log"
 kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; sim_pid=""
 
 # ---- Both in the window, side by side.
-start_app "$work/a.rpx" "$work/b.rpx"
+# Readings take two seconds, so that b can be started between two of a's prompts.
+start_app --measure-ms 2000 "$work/a.rpx" "$work/b.rpx"
 wait_for test -s "$work/trace/layout-a.json"
 wait_for test -s "$work/trace/layout-b.json"
 focus
@@ -41,17 +42,19 @@ for line in open(sys.argv[1]):
 print(title)
 PY
 }
-# Clicks report $1's banner until it is the active report.
-activate() { # activate TITLE
+# Clicks report $1's banner until it is the active report (up to $2 tries, default 20).
+try_activate() { # try_activate TITLE [TRIES]
   local x y
-  for _ in $(seq 20); do
+  for _ in $(seq "${2:-20}"); do
     [ "$(active_report 2>/dev/null)" = "$1.rpx" ] && return 0
     read -r x y < <(trace "$1" "'%d %d' % (t['pageOrigin']['x'] + 8, t['pageOrigin']['y'] + 8)")
-    xdotool mousemove --sync "$x" "$y" click 1
+    # Without --sync: it would wait forever for a move to where the pointer already is.
+    xdotool mousemove "$x" "$y" sleep 0.1 click 1
     sleep 0.3
   done
-  fail "report $1 did not become the active one"
+  return 1
 }
+activate() { try_activate "$1" || fail "report $1 did not become the active one"; }
 # A visible dialog (any window but the main one), if there is one.
 open_dialog() {
   local w
@@ -73,10 +76,26 @@ activate a
 focus
 xdotool key F9
 
-# Answers every dialog as it comes; the first ID prompt of each report gets its name. Report b
-# is started as soon as no dialog is open, while a measures.
+# A click on report b's banner makes it the active one, and F9 starts it: both at once, in the
+# short time between two of a's prompts. It reached b when b prompts or runs.
+read -r bx by < <(trace b "'%d %d' % (t['pageOrigin']['x'] + 8, t['pageOrigin']['y'] + 8)")
+start_b() {
+  xdotool mousemove "$bx" "$by" click 1 key F9
+  sleep 0.5
+  if grep -q '"report":"b.rpx"' "$work/trace/events.jsonl"; then b_started=1; fi
+  case "$(run_state b)" in True*) b_started=1 ;; esac
+  # Whether a was still under way then (its last reading may have been taken meanwhile).
+  if [ "$b_started" = 1 ]; then
+    case "$(run_state a)" in True*) b_during_a=1 ;; esac
+  fi
+}
+# Answers every dialog as it comes, the newest first (a prompt of one report may open while the
+# other's is up); the first ID prompt of each report gets its name. Report b is started while a
+# measures.
 declare -A named=() was_active=()
 b_started=0
+b_during_a=0
+field() { python3 -c 'import json,sys; e=json.loads(sys.argv[1]); print(eval(sys.argv[2]))' "$1" "$2"; }
 for _ in $(seq 1800); do
   for r in a b; do
     case "$(run_state "$r")" in True*) was_active[$r]=1 ;; esac
@@ -85,41 +104,39 @@ for _ in $(seq 1800); do
      && [ "$(run_state b)" = "False Start Measurement" ]; then
     break
   fi
-  focused="$(xdotool getwindowfocus 2>/dev/null || true)"
-  name="$(xdotool getwindowname "$focused" 2>/dev/null || true)"
-  case "$name" in
-    Corvane*|"")
-      if dialog="$(open_dialog)"; then
-        xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-      elif [ "$b_started" = 0 ] && [ "${was_active[a]:-0}" = 1 ]; then
-        activate b
-        focus
-        open_dialog >/dev/null || xdotool key F9
-        sleep 0.5
-        # F9 reached b when b prompts or runs (a's dialog may have taken the key instead).
-        if grep -q '"report":"b.rpx"' "$work/trace/events.jsonl"; then b_started=1; fi
-        case "$(run_state b)" in True*) b_started=1 ;; esac
-      fi
-      sleep 0.1
-      continue
-      ;;
-  esac
-  if shown="$(shown_event "$focused")"; then
-    report="$(python3 -c 'import json,sys; e=json.loads(sys.argv[1]); print(e["report"] if e["kind"] == "dlg234" and "ctl1183" not in e["disabled"] else "")' "$shown")"
+  if shown="$(visible_shown | head -1)"; then
+    xdotool windowfocus --sync "$(field "$shown" 'e["window"]')" 2>/dev/null || continue
+    report="$(field "$shown" 'e["report"] if e["kind"] == "dlg234" and "ctl1183" not in e["disabled"] else ""')"
     report="${report%.rpx}"
     if [ -n "$report" ] && [ -z "${named[$report]:-}" ]; then
-      named[$report]=1
       sleep 0.3 # the prompt selects its proposal once shown
+      # Still the newest? Another report's prompt may have opened over it meanwhile.
+      [ "$(visible_shown | head -1)" = "$shown" ] || continue
+      named[$report]=1
       xdotool key ctrl+a
       xdotool type --delay 20 "Core${report^^}"
     fi
+    xdotool key Return
+    # Report a measures now: b is started at once, before a's next prompt takes the keyboard
+    # (prompts are modal to the whole program).
+    if [ "$b_started" = 0 ] && [ "$report" = a ]; then
+      start_b
+      continue
+    fi
+    sleep 0.3
+  elif dialog="$(open_dialog)"; then
+    # A message box: answered with its default button.
+    xdotool windowfocus --sync "$dialog" 2>/dev/null && xdotool key Return
+    sleep 0.3
+  elif [ "$b_started" = 0 ] && [ "${was_active[a]:-0}" = 1 ]; then
+    start_b
   fi
-  xdotool key Return
-  sleep 0.3
+  sleep 0.1
 done
 [ "$(run_state a)" = "False Start Measurement" ] && [ "$(run_state b)" = "False Start Measurement" ] \
   || fail "the runs did not both end: a $(run_state a), b $(run_state b)"
 [ "$b_started" = 1 ] || fail "report b never started"
+[ "$b_during_a" = 1 ] || fail "report b did not start while report a measured"
 
 for r in a b; do
   activate "$r"
