@@ -30,7 +30,7 @@ wait_for test -s "$work/trace/layout-b.json"
 focus
 xdotool key alt+w t # Window > Tile
 
-# The report whose title is $1.rpx last became the active one.
+# The title of the report that last became the active one.
 active_report() {
   python3 - "$work/trace/events.jsonl" <<'PY'
 import json, sys
