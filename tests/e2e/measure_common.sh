@@ -137,32 +137,6 @@ select_meter() { # select_meter TITLE LINE|PATTERN
   wait_for trace_is "$1" "t['run']['meterIndex']" "$(( line - 1 ))"
 }
 
-# Answers the run's dialogs with Enter (typing $3 into the first) until the start button of
-# report $1 reads $2.
-answer_until_label() { # answer_until_label TITLE LABEL NAME
-  local name="$3"
-  for _ in $(seq 900); do
-    [ "$(start_label "$1")" = "$2" ] && return 0
-    local focused
-    focused="$(xdotool getwindowfocus getwindowname 2>/dev/null || true)"
-    case "$focused" in
-      Corvane*|"") ;;
-      *)
-        if [ -n "$name" ]; then
-          sleep 0.3
-          xdotool key ctrl+a
-          xdotool type --delay 20 "$name"
-          name=""
-        fi
-        xdotool key Return
-        sleep 0.3
-        ;;
-    esac
-    sleep 0.1
-  done
-  fail "the start button never read $2"
-}
-
 # Answers the dialog that has the focus, if one has, with Enter, typing $1 into it first when
 # given; succeeds when it answered one.
 answer_focused() { # answer_focused [NAME]
@@ -214,22 +188,6 @@ answer_prompt() { # answer_prompt CAPTION [NAME]
 
 # Lines in events.jsonl so far: events after this mark are the ones a later action caused.
 event_mark() { wc -l <"$work/trace/events.jsonl" 2>/dev/null || echo 0; }
-
-# The "dialogShown" event (JSON) of the dialog whose X window is $1; fails when there is none.
-shown_event() { # shown_event WINDOW-ID
-  python3 - "$work/trace/events.jsonl" "$1" <<'PY'
-import json, sys
-hit = None
-try:
-    for line in open(sys.argv[1]):
-        e = json.loads(line)
-        if e.get("event") == "dialogShown" and e.get("window") == sys.argv[2]:
-            hit = e
-except FileNotFoundError:
-    pass
-sys.exit(1 if hit is None else print(json.dumps(hit)))
-PY
-}
 
 # The "dialogShown" events (JSON, newest first) of the dialogs that are on the screen now; fails
 # when none is. (Without a window manager the keyboard focus need not be on the dialog.)
