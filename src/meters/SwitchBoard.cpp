@@ -263,8 +263,10 @@ MeterInfoSnapshot CSwitchBoard::CurrentInfos() const
     auto infos = std::make_shared<MeterInfoList>(*meterInfos_);
     for (structMeterInfo& info : *infos)
         for (const auto& meter : meters_)
-            if (meter->MeterId() == info.meterId)
+            if (meter->MeterId() == info.meterId) {
                 info.owner = meter->Owner();
+                break;
+            }
     return infos;
 }
 

@@ -712,7 +712,7 @@ void CReportWindow::CommitEditor()
     RenderPage();
 }
 
-void CReportWindow::OpenTablePopup(const QPoint& globalPos)
+TableCommandInput CReportWindow::TableInput() const
 {
     TableCommandInput in;
     in.recordCount = doc_->store.Count();
@@ -723,7 +723,12 @@ void CReportWindow::OpenTablePopup(const QPoint& globalPos)
     in.repeatGroupCount = static_cast<int64_t>(engine_->State().repeatGroups.size());
     in.selectedGroups = CountSelectedGroups(*doc_, engine_->State());
     in.runActive = engine_->State().runActive != 0;
-    const TableCommands enabled = EnabledTableCommands(in);
+    return in;
+}
+
+void CReportWindow::OpenTablePopup(const QPoint& globalPos)
+{
+    const TableCommands enabled = EnabledTableCommands(TableInput());
 
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menu158"));
@@ -745,7 +750,8 @@ void CReportWindow::OpenTablePopup(const QPoint& globalPos)
     QAction* position = add(QStringLiteral("Edit &Position..."), "cmd32812", enabled.editPosition);
     menu.addSeparator();
     // Repeats: the pointed record's group, or every group with a selected member.
-    const int64_t pointedId = pointed ? table_.IdAt(table_.cursor.pointedRow) : -1;
+    const int64_t pointedId =
+        doc_->store.Lookup(table_.IdAt(table_.cursor.pointedRow)) ? table_.IdAt(table_.cursor.pointedRow) : -1;
     std::vector<std::pair<QAction*, std::function<void()>>> repeatCommands;
     auto manage = [&](const QString& title, const char* name, bool on, int64_t groupOf,
                       std::array<const char*, 3> ids) {
@@ -809,8 +815,7 @@ void CReportWindow::ManageRepeats(int which, int64_t groupOf)
 
 bool CReportWindow::SelectedGroupsManageable() const
 {
-    const EngineState& state = engine_->State();
-    return !state.repeatGroups.empty() && CountSelectedGroups(*doc_, state) >= 1;
+    return MenuRepeatCommandsEnabled(TableInput());
 }
 
 void CReportWindow::OpenGraphPopup(const QPoint& globalPos)

@@ -28,6 +28,7 @@ class QtDialogs;
 class ReportOutput;
 class ReportEngineHost;
 class RunControls;
+struct TableCommandInput;
 class UiLoop;
 class ViewCommands;
 class WindowRegistry;
@@ -132,6 +133,8 @@ private:
     void ShowEditor();
     void HideEditor();
     void CommitEditor();
+    // What the table's commands are enabled from, as the popup and the main menu see it.
+    TableCommandInput TableInput() const;
     void OpenTablePopup(const QPoint& globalPos);
     void OpenGraphPopup(const QPoint& globalPos);
     bool InGraph(const QPoint& pagePoint) const;

@@ -17,3 +17,8 @@ TableCommands EnabledTableCommands(const TableCommandInput& in)
     c.editPosition = in.hasPointed && !in.runActive;
     return c;
 }
+
+bool MenuRepeatCommandsEnabled(const TableCommandInput& in)
+{
+    return in.repeatGroupCount > 0 && in.selectedGroups >= 1;
+}

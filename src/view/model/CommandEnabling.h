@@ -26,3 +26,6 @@ struct TableCommands {
 };
 
 TableCommands EnabledTableCommands(const TableCommandInput& in);
+// The main menu's "Manage Repeated Measures (Selected Groups)": some group exists and one has a
+// selected member (a looser rule than the popup's item for all selected groups).
+bool MenuRepeatCommandsEnabled(const TableCommandInput& in);

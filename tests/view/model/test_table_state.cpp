@@ -277,4 +277,15 @@ TEST(CommandEnabling, DeleteButtonsAndPopup)
     EXPECT_FALSE(EnabledTableCommands(oneGroup).managePointedGroup);
 }
 
+TEST(CommandEnabling, MainMenuRepeatCommandsNeedAGroupWithASelectedMember)
+{
+    TableCommandInput in{5, 1, false, false, 1, 1, false};
+    EXPECT_TRUE(MenuRepeatCommandsEnabled(in)) << "one selected group is enough, unlike the popup";
+    in.selectedGroups = 0;
+    EXPECT_FALSE(MenuRepeatCommandsEnabled(in));
+    in.selectedGroups = 1;
+    in.repeatGroupCount = 0;
+    EXPECT_FALSE(MenuRepeatCommandsEnabled(in));
+}
+
 } // namespace
