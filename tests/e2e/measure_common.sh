@@ -211,6 +211,21 @@ sys.exit(0 if shown else 1)
 PY
 }
 
+# Answers the dialog of shown event $1, focused through its own window, with Enter,
+# typing $2 into it first when given; succeeds when that dialog took the answer.
+answer_shown() { # answer_shown SHOWN-JSON [NAME]
+  local id
+  id="$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["window"])' "$1")"
+  xdotool windowfocus --sync "$id" 2>/dev/null || return 1
+  if [ -n "${2:-}" ]; then
+    sleep 0.3 # the prompt selects its proposal once shown
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$2"
+  fi
+  xdotool key Return
+  timeout=50 wait_for_quiet bash -c "! xdotool search --onlyvisible --name '.' | grep -qx '$id'"
+}
+
 # Clicks control $2 (a "ctl..." name) of a dialog's shown event $1 near its left end, where a
 # check box has its box (the rest of its row does not take clicks).
 click_control() { # click_control SHOWN-JSON CONTROL

@@ -23,28 +23,29 @@ for r in json.load(sys.stdin)["records"]:
                               r["measurementId"]))'
 }
 
-# The prompt of the second sample, once it is up: its shown event. The blank's prompt and the
-# first sample's come before it (Enter, "Core" typed into the first).
+# Whether shown event $1 is the prompt of the second sample: the second "Next Measurement"
+# prompt of the run (the blank's prompt and the first sample's come before it).
 second_sample_prompt() {
-  local shown
-  shown="$(visible_shown | head -1)" || return 1
   python3 -c '
 import json, sys
 e = json.loads(sys.argv[1])
-n = sum(1 for line in open(sys.argv[2]) if "\"dialogShown\"" in line and "\"dlg242\"" in line)
-sys.exit(0 if e["kind"] == "dlg242" and n == 2 and "ctl1191" not in e["disabled"] else 1)' \
-    "$shown" "$work/trace/events.jsonl" && echo "$shown"
+prompts = [json.loads(line) for line in open(sys.argv[2]) if "\"dlg242\"" in line]
+prompts = [p for p in prompts if p.get("event") == "dialogShown" and p.get("kind") == "dlg242"]
+sys.exit(0 if len(prompts) >= 2 and prompts[1] == e and "ctl1191" not in e["disabled"] else 1)' \
+    "$1" "$work/trace/events.jsonl"
 }
+kind_of() { python3 -c 'import json,sys; print(json.loads(sys.argv[1])["kind"])' "$1"; }
 
+# Prompts are answered one by one, each through its own window, until the one looked for is up:
+# a prompt that opens while the flow decides is never answered unseen.
 focus
 xdotool key F9
 name=Core
 shown=""
 for _ in $(seq 900); do
-  shown="$(second_sample_prompt)" && break
-  shown=""
-  if visible_shown >/dev/null; then
-    answer_focused "$name" && name=""
+  if s="$(visible_shown | head -1)"; then
+    if second_sample_prompt "$s"; then shown="$s"; break; fi
+    answer_shown "$s" "$name" && name=""
   fi
   sleep 0.1
 done
@@ -57,15 +58,14 @@ xdotool key Return
 wait_for grep -q '"answer":"Repeat"' "$work/trace/dialogs.jsonl"
 # The repeat is measured; Enter ("Next") at the following prompt pauses the run for resolving:
 # prompts are answered until the "Repeated Measurements" window (dlg243) is up, and only they.
-kind_of() { python3 -c 'import json,sys; print(json.loads(sys.argv[1])["kind"])' "$1"; }
 resolve=""
 for _ in $(seq 900); do
-  if shown="$(visible_shown | head -1)"; then
-    if [ "$(kind_of "$shown")" = dlg243 ]; then
-      resolve="$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["window"])' "$shown")"
+  if s="$(visible_shown | head -1)"; then
+    if [ "$(kind_of "$s")" = dlg243 ]; then
+      resolve="$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["window"])' "$s")"
       break
     fi
-    answer_focused || true
+    answer_shown "$s" || true
   fi
   sleep 0.1
 done
