@@ -105,18 +105,19 @@ for _ in $(seq 1800); do
     break
   fi
   if shown="$(visible_shown | head -1)"; then
-    xdotool windowfocus --sync "$(field "$shown" 'e["window"]')" 2>/dev/null || continue
+    id="$(field "$shown" 'e["window"]')"
     report="$(field "$shown" 'e["report"] if e["kind"] == "dlg234" and "ctl1183" not in e["disabled"] else ""')"
     report="${report%.rpx}"
     if [ -n "$report" ] && [ -z "${named[$report]:-}" ]; then
+      xdotool windowfocus --sync "$id" 2>/dev/null || continue
       sleep 0.3 # the prompt selects its proposal once shown
       # Still the newest? Another report's prompt may have opened over it meanwhile.
       [ "$(visible_shown | head -1)" = "$shown" ] || continue
       named[$report]=1
-      xdotool key ctrl+a
-      xdotool type --delay 20 "Core${report^^}"
+      xdotool windowfocus --sync "$id" key ctrl+a type --delay 20 "Core${report^^}"
     fi
-    xdotool key Return
+    # Focus and key in one call: a prompt that opens in between would take the answer.
+    xdotool windowfocus --sync "$id" key Return 2>/dev/null || continue
     # Report a measures now: b is started at once, before a's next prompt takes the keyboard
     # (prompts are modal to the whole program).
     if [ "$b_started" = 0 ] && [ "$report" = a ]; then
