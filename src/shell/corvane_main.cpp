@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -164,6 +165,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setOrganizationName(QStringLiteral("Corvane by Veltrane Instrument Ltd."));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("corvane"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("corvane"),
+                                                 QIcon(QStringLiteral(":/icons/corvane-128.png"))));
 
     if (!options.printPdf.empty())
         return PrintReportFileToPdf(QString::fromLocal8Bit(options.printPdf.c_str()),
