@@ -16,7 +16,9 @@ struct EngineState;
 // The resolve-repeats dialog's message.
 extern const char16_t* const kResolveRepeatsMessage;
 
-// Which reading RemoveExtremes takes away.
+// The repeat commands: merge a group, or take away its smallest or largest reading (the two
+// kinds RemoveExtremes takes).
+inline constexpr int kMergeRepeats = 0;
 inline constexpr int kRemoveSmallest = 1;
 inline constexpr int kRemoveLargest = 2;
 

@@ -290,7 +290,7 @@ void CMainFrame::BuildRepeatCommands()
     QMenu* repeats = reportMenu_->addMenu(QStringLiteral("Manage Repeated Measures (Selected Groups)"));
     repeats->setObjectName(QStringLiteral("menuRepeats"));
     const std::array<const char*, 3> names = {"cmd32857", "cmd32858", "cmd32859"};
-    for (int which : {CReportWindow::kMergeRepeats, kRemoveSmallest, kRemoveLargest}) {
+    for (int which : {kMergeRepeats, kRemoveSmallest, kRemoveLargest}) {
         QAction* action = AddCommand(repeats, CReportWindow::RepeatCommandText(which), names[static_cast<size_t>(which)]);
         connect(action, &QAction::triggered, this, [this, which] {
             if (CReportWindow* report = ActiveReport())

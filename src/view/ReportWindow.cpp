@@ -750,8 +750,8 @@ void CReportWindow::OpenTablePopup(const QPoint& globalPos)
     QAction* position = add(QStringLiteral("Edit &Position..."), "cmd32812", enabled.editPosition);
     menu.addSeparator();
     // Repeats: the pointed record's group, or every group with a selected member.
-    const int64_t pointedId =
-        doc_->store.Lookup(table_.IdAt(table_.cursor.pointedRow)) ? table_.IdAt(table_.cursor.pointedRow) : -1;
+    const int64_t pointedRowId = table_.IdAt(table_.cursor.pointedRow);
+    const int64_t pointedId = doc_->store.Lookup(pointedRowId) ? pointedRowId : -1;
     std::vector<std::pair<QAction*, std::function<void()>>> repeatCommands;
     auto manage = [&](const QString& title, const char* name, bool on, int64_t groupOf,
                       std::array<const char*, 3> ids) {

@@ -96,10 +96,9 @@ public:
     RunControls& Run() const { return *runControls_; }
     QtDialogs& UserDialogs() const { return *dialogs_; }
     GraphModel& Graph() { return graph_; }
-    // Repeat groups: merge (kMergeRepeats) or remove the smallest or largest reading
-    // (kRemoveSmallest, kRemoveLargest) of the group of `groupOf`, -1 for every group; after a
-    // merge, the notice on how to resume when cycles remain.
-    static constexpr int kMergeRepeats = 0;
+    // Repeat groups: a repeat command (kMergeRepeats, kRemoveSmallest, kRemoveLargest) on the
+    // group of `groupOf`, -1 for every group; after a merge, the notice on how to resume when
+    // cycles remain.
     void ManageRepeats(int which, int64_t groupOf);
     static QString RepeatCommandText(int which);
     // The main menu's commands for the selected groups: some group exists and one has a

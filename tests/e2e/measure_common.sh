@@ -211,11 +211,16 @@ sys.exit(0 if shown else 1)
 PY
 }
 
+# A value of shown event $1: Python expression $2 over `e`.
+shown_field() { # shown_field SHOWN-JSON EXPRESSION
+  python3 -c 'import json, sys; e = json.loads(sys.argv[1]); print(eval(sys.argv[2]))' "$1" "$2"
+}
+
 # Answers the dialog of shown event $1, focused through its own window, with Enter,
 # typing $2 into it first when given; succeeds when that dialog took the answer.
 answer_shown() { # answer_shown SHOWN-JSON [NAME]
   local id
-  id="$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["window"])' "$1")"
+  id="$(shown_field "$1" 'e["window"]')"
   xdotool windowfocus --sync "$id" 2>/dev/null || return 1
   if [ -n "${2:-}" ]; then
     sleep 0.3 # the prompt selects its proposal once shown

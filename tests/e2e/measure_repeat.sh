@@ -34,7 +34,6 @@ prompts = [p for p in prompts if p.get("event") == "dialogShown" and p.get("kind
 sys.exit(0 if len(prompts) >= 2 and prompts[1] == e and "ctl1191" not in e["disabled"] else 1)' \
     "$1" "$work/trace/events.jsonl"
 }
-kind_of() { python3 -c 'import json,sys; print(json.loads(sys.argv[1])["kind"])' "$1"; }
 
 # Prompts are answered one by one, each through its own window, until the one looked for is up:
 # a prompt that opens while the flow decides is never answered unseen.
@@ -51,7 +50,7 @@ for _ in $(seq 900); do
 done
 [ -n "$shown" ] || fail "the second sample's prompt did not come"
 # "Repeat last measurement" ticked: OK reads "Repeat"; the first sample is measured again.
-xdotool windowfocus --sync "$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["window"])' "$shown")"
+xdotool windowfocus --sync "$(shown_field "$shown" 'e["window"]')"
 click_control "$shown" ctl1191
 sleep 0.3
 xdotool key Return
@@ -61,8 +60,8 @@ wait_for grep -q '"answer":"Repeat"' "$work/trace/dialogs.jsonl"
 resolve=""
 for _ in $(seq 900); do
   if s="$(visible_shown | head -1)"; then
-    if [ "$(kind_of "$s")" = dlg243 ]; then
-      resolve="$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["window"])' "$s")"
+    if [ "$(shown_field "$s" 'e["kind"]')" = dlg243 ]; then
+      resolve="$(shown_field "$s" 'e["window"]')"
       break
     fi
     answer_shown "$s" || true

@@ -95,7 +95,6 @@ start_b() {
 declare -A named=() was_active=()
 b_started=0
 b_during_a=0
-field() { python3 -c 'import json,sys; e=json.loads(sys.argv[1]); print(eval(sys.argv[2]))' "$1" "$2"; }
 for _ in $(seq 1800); do
   for r in a b; do
     case "$(run_state "$r")" in True*) was_active[$r]=1 ;; esac
@@ -105,8 +104,8 @@ for _ in $(seq 1800); do
     break
   fi
   if shown="$(visible_shown | head -1)"; then
-    id="$(field "$shown" 'e["window"]')"
-    report="$(field "$shown" 'e["report"] if e["kind"] == "dlg234" and "ctl1183" not in e["disabled"] else ""')"
+    id="$(shown_field "$shown" 'e["window"]')"
+    report="$(shown_field "$shown" 'e["report"] if e["kind"] == "dlg234" and "ctl1183" not in e["disabled"] else ""')"
     report="${report%.rpx}"
     if [ -n "$report" ] && [ -z "${named[$report]:-}" ]; then
       xdotool windowfocus --sync "$id" 2>/dev/null || continue
