@@ -25,11 +25,31 @@ int64_t TableState::RowOf(int64_t id) const
 void TableState::RebuildDisplayList(CMeasurementStore& store, int64_t column, bool toggle)
 {
     cursor.displayList.clear();
-    if (store.IsEmpty()) {
+    if (store.IsEmpty())
         sortColumn = 0;
-        return;
+    else
+        store.OrderBy(column, cursor.displayList, toggle);
+    FindPointed(store);
+}
+
+void TableState::FindPointed(const CMeasurementStore& store)
+{
+    // A freed id can be given to a new record, which does not carry the pointed flag.
+    const CMeasurement* record = store.Lookup(pointedId_);
+    if (!record || !record->pointed)
+        pointedId_ = -1;
+    cursor.pointedRow = RowOf(pointedId_);
+    if (cursor.pointedRow < 0)
+        pointedId_ = -1;
+}
+
+void TableState::AfterCursorCommand(CCorvaneDoc& doc)
+{
+    if (cursor.pointedRow < 0 && pointedId_ >= 0) {
+        pointedId_ = -1;
+        doc.PointRecord(-1);
     }
-    store.OrderBy(column, cursor.displayList, toggle);
+    Refresh(doc.store);
 }
 
 void TableState::HeaderClick(CMeasurementStore& store, int64_t column)
@@ -57,6 +77,7 @@ void TableState::PointRow(CCorvaneDoc& doc, int64_t row)
 {
     const int64_t id = IdAt(row);
     doc.PointRecord(id);
+    pointedId_ = id;
     cursor.pointedRow = id < 0 ? -1 : row;
 }
 

@@ -3,6 +3,9 @@
 // display list and cursor (shared with the delete commands), the sort column and its
 // three-click cycle, the last ctrl-selected row, the collapse flags and the in-place edit.
 // Every operation runs on the window's thread against the report it is given.
+//
+// The pointed record is held by its id; the cursor's pointedRow is only where that id stands
+// in the display list now, found again after every rebuild of the list.
 #include <cstdint>
 #include <string>
 
@@ -51,6 +54,11 @@ public:
 
     // Makes the row's record the pointed one (-1: none).
     void PointRow(CCorvaneDoc& doc, int64_t row);
+    // The pointed record's id, -1 when none.
+    int64_t PointedId() const { return pointedId_; }
+    // After a command that worked on the cursor itself (the deletes): a pointed row it cleared
+    // clears the pointed record; otherwise the list is read again and the record found in it.
+    void AfterCursorCommand(CCorvaneDoc& doc);
     // A left click on a row with the modifier keys held.
     void Click(CCorvaneDoc& doc, int64_t row, bool shift, bool ctrl);
     // A click outside the table and the graph.
@@ -79,6 +87,10 @@ public:
     std::u16string EditText(const CCorvaneDoc& doc) const;
 
 private:
+    // The row of the pointed id in the list as it is now; none when the record is gone.
+    void FindPointed(const CMeasurementStore& store);
+
+    int64_t pointedId_ = -1;
     int64_t lastHeaderColumn_ = 0;
     int headerClicks_ = 0;
 };
