@@ -46,7 +46,7 @@ bool MeterIsFree(const structMeterInfo& meter)
 }
 
 MeterList::MeterList(const structMeterInfo& current, int64_t chosenIndex)
-    : current_(current), chosenIndex_(chosenIndex)
+    : current_(current), checkFamily_(current.family), checkLink_(current.link), chosenIndex_(chosenIndex)
 {
 }
 
@@ -71,7 +71,7 @@ void MeterList::OnMeterList(const MeterInfoList& meters)
     }
     selectedLine_ = LineOfValue(chosenIndex_);
     if (const structMeterInfo* meter = MeterOfLine(selectedLine_))
-        current_ = *meter;
+        MakeCurrent(*meter);
 }
 
 void MeterList::Clear()
@@ -89,31 +89,34 @@ std::optional<MeterRefusal> MeterList::Select(int line)
     if (!meter) {
         // "Manual Entry" binds the report to no meter.
         SelectLine(line);
+        picked_ = true;
         return std::nullopt;
     }
     std::optional<MeterRefusal> refusal;
-    if (KnownFamily(current_.family) && meter->family != current_.family) {
+    if (KnownFamily(checkFamily_) && meter->family != checkFamily_) {
         refusal = MeterRefusal{Fill(u"The current hardware is '%s' type. The '%s' device type can not be "
                                     u"selected at this stage.",
-                                    LinkText(current_.link), LinkText(meter->link)),
+                                    LinkText(checkLink_), LinkText(meter->link)),
                                kIncompatibleCaption};
     } else if (!MeterIsFree(*meter)) {
         refusal = MeterRefusal{kHardwareProblemText, kIncompatibleCaption};
     }
     if (!refusal) {
         SelectLine(line);
+        picked_ = true;
         return std::nullopt;
     }
     int fallback = -1;
     for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
         const structMeterInfo* candidate = MeterOfLine(i);
-        if (candidate && MeterIsFree(*candidate) && candidate->link == current_.link) {
+        if (candidate && MeterIsFree(*candidate) && candidate->link == checkLink_) {
             fallback = i;
             break;
         }
     }
     if (fallback >= 0) {
         SelectLine(fallback);
+        picked_ = true;
     } else {
         selectedLine_ = -1;
         chosenIndex_ = kNoMeterValue;
@@ -172,10 +175,17 @@ void MeterList::SelectLine(int line)
     selectedLine_ = line;
     chosenIndex_ = lines_[static_cast<size_t>(line)].value;
     if (const structMeterInfo* meter = MeterOfLine(line)) {
-        current_ = *meter;
+        MakeCurrent(*meter);
     } else if (chosenIndex_ == kManualEntryValue) {
         structMeterInfo manual;
         manual.family = DevicePC;
         current_ = manual;
     }
+}
+
+void MeterList::MakeCurrent(const structMeterInfo& meter)
+{
+    current_ = meter;
+    checkFamily_ = meter.family;
+    checkLink_ = meter.link;
 }

@@ -69,6 +69,8 @@ public:
     // Whether the line may be chosen on the wizard's page (Manual Entry or a free meter).
     bool LineIsChoosable(int line) const;
 
+    // Whether the user has picked a line that is still selected: until then OK changes nothing.
+    bool Picked() const { return picked_ && selectedLine_ >= 0; }
     // OK: the value of the selected line (-1 when none) and the description that goes with it.
     int64_t ChosenIndex() const;
     const structMeterInfo& Current() const { return current_; }
@@ -78,11 +80,17 @@ private:
     const structMeterInfo* MeterOfLine(int line) const;
     int LineOfValue(int64_t value) const;
     void SelectLine(int line);
+    void MakeCurrent(const structMeterInfo& meter);
 
     structMeterInfo current_;
+    // The family and link a meter line is checked against: those of the last meter that became
+    // current. "Manual Entry" binds no meter and leaves them as they were.
+    int64_t checkFamily_;
+    int64_t checkLink_;
     int64_t chosenIndex_;
     MeterInfoList meters_;
     std::vector<MeterListLine> lines_;
     int selectedLine_ = -1;
     bool seeking_ = false;
+    bool picked_ = false;
 };

@@ -272,9 +272,10 @@ std::u16string CCorvaneDoc::TitleWithoutExtension() const
 
 std::u16string CCorvaneDoc::FolderText() const
 {
+    // The folder ends at the last separator: the title may occur in the folder's names too.
     const std::u16string full = Utf8ToWide(pathName_);
-    const size_t at = full.find(TitleWithoutExtension());
-    std::u16string folder = at == std::u16string::npos ? std::u16string() : full.substr(0, at);
+    const size_t separator = full.rfind(u'/');
+    const std::u16string folder = separator == std::u16string::npos ? std::u16string() : full.substr(0, separator + 1);
     if (folder.empty())
         return kNotSaved;
     if (folder.size() > kFolderTextLimit)

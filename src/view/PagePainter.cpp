@@ -54,13 +54,15 @@ void DrawRule(QPainter& p, const PageRect& rule)
     p.fillRect(R(rule), Qt::black);
 }
 
-void DrawHeaderColumn(QPainter& p, const PageRect& box, int labelWidth, const PageRect& values,
+void DrawHeaderColumn(QPainter& p, const PageRect& box, int baseLabelWidth, const PageRect& baseValues,
                       const std::vector<HeaderLine>& lines)
 {
     const QFont labelFont = PageFontOf(PageFont::Label, 0);
     const QFont valueFont = PageFontOf(PageFont::Value, 0);
-    const int valueX = values.x;
-    const int valueWidth = values.w;
+    const HeaderColumn column = HeaderColumnOf(box, baseLabelWidth, baseValues, lines, QtTextMetrics());
+    const int labelWidth = column.labelWidth;
+    const int valueX = column.values.x;
+    const int valueWidth = column.values.w;
     int y = box.y + 10;
     for (const HeaderLine& line : lines) {
         p.setFont(labelFont);

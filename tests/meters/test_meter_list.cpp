@@ -151,6 +151,56 @@ TEST(MeterList, ManualEntryAndAReportWithoutMeterChooseFreely)
     EXPECT_EQ(list.Current().family, 2);
 }
 
+// "Manual Entry" binds no meter, so it cannot lift the family check of a report that has one:
+// every later choice is checked against the report's family and link.
+TEST(MeterList, ManualEntryKeepsTheFamilyCheckOfTheReport)
+{
+    struct Case {
+        structMeterInfo report;
+        int usbLine;        // the other family's line
+        int fallbackLine;   // the first free meter on the report's link
+    };
+    const Case cases[] = {
+        {Meter(1, 0, 3, 1), 3, 1}, // an RS232 report: the USB meter is refused
+        {Meter(2, 1, -1, 1207), 1, 3}, // a USB report: the RS232 meter is refused
+    };
+    for (const Case& c : cases) {
+        MeterList list(c.report, kNoMeterValue);
+        list.OnMeterList(ThreeMeters());
+        EXPECT_FALSE(list.Select(0).has_value());
+        EXPECT_EQ(list.ChosenIndex(), kManualEntryValue);
+        const auto refusal = list.Select(c.usbLine);
+        ASSERT_TRUE(refusal.has_value()) << "line " << c.usbLine;
+        EXPECT_EQ(refusal->caption, u"INCOMPATIBLE HARDWARE!");
+        EXPECT_EQ(list.SelectedLine(), c.fallbackLine);
+        EXPECT_EQ(list.Current().family, c.report.family);
+    }
+}
+
+// Nothing is picked until the user selects a line; a list that comes back keeps the pick.
+TEST(MeterList, NothingIsPickedUntilTheUserSelects)
+{
+    MeterList unbound(structMeterInfo{}, kNoMeterValue);
+    unbound.OnMeterList(ThreeMeters());
+    EXPECT_FALSE(unbound.Picked());
+    EXPECT_EQ(unbound.SelectedLine(), -1);
+
+    // A report's own meter is shown selected, but not picked.
+    MeterList bound(Meter(1, 0, 4, 2), 1);
+    bound.OnMeterList(ThreeMeters());
+    EXPECT_EQ(bound.SelectedLine(), 2);
+    EXPECT_FALSE(bound.Picked());
+    EXPECT_FALSE(bound.Select(1).has_value());
+    EXPECT_TRUE(bound.Picked());
+    bound.OnMeterList(ThreeMeters());
+    EXPECT_TRUE(bound.Picked());
+    // A refusal with nowhere to fall back leaves nothing picked.
+    MeterList lone(Meter(1, 0, 3, 1), kNoMeterValue);
+    lone.OnMeterList({Meter(1, 0, 3, 1, 0, 9), Meter(2, 1, -1, 5)});
+    ASSERT_TRUE(lone.Select(2).has_value());
+    EXPECT_FALSE(lone.Picked());
+}
+
 TEST(MeterList, WizardRulesFirstFreeLineAndChoosableLines)
 {
     MeterInfoList meters = ThreeMeters();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <thread>
 
 #include <fcntl.h>
@@ -468,9 +469,19 @@ TEST_F(DocTest, FolderText)
     doc.SetPathName(folder + "survey.rpx");
     EXPECT_EQ(doc.FolderText(), u"..." + std::u16string(32, u'f') + u"/");
 
-    // The first occurrence of the title cuts the path.
-    doc.SetPathName("/data/survey/survey.rpx");
-    EXPECT_EQ(doc.FolderText(), u"/data/");
+    // The folder ends at the last separator, wherever else the title occurs.
+    const std::pair<const char*, std::u16string> cases[] = {
+        {"/data/survey/survey.rpx", u"/data/survey/"},
+        {"/srv/field/reports/e.rpx", u"/srv/field/reports/"},
+        {"/e/e.rpx", u"/e/"},
+        {"/survey.rpx", u"/"},
+        // Cut to its last 33 characters, measured from the last separator.
+        {"/srv/e.rpx.d/a-rather-long-folder-name/e.rpx", u"....rpx.d/a-rather-long-folder-name/"},
+    };
+    for (const auto& [path, folder] : cases) {
+        doc.SetPathName(path);
+        EXPECT_EQ(doc.FolderText(), folder) << path;
+    }
     doc.SetPathName("survey.rpx");
     EXPECT_EQ(doc.FolderText(), u"The file has not been saved.");
 }

@@ -57,3 +57,19 @@ std::vector<std::u16string> WrapHeaderValue(const std::u16string& text, int widt
     }
     return lines;
 }
+
+HeaderColumn HeaderColumnOf(const PageRect& box, int baseLabelWidth, const PageRect& values,
+                            const std::vector<HeaderLine>& lines, const TextMetrics& metrics)
+{
+    HeaderColumn column;
+    column.labelWidth = baseLabelWidth;
+    for (const HeaderLine& line : lines)
+        column.labelWidth = std::max(column.labelWidth, metrics.Width(PageFont::Label, line.label));
+    column.values = values;
+    const int x = box.x + 10 + column.labelWidth + 4;
+    if (x > values.x) {
+        column.values.x = x;
+        column.values.w = std::max(0, std::min(values.w, box.right() - 6 - x));
+    }
+    return column;
+}

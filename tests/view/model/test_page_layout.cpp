@@ -272,6 +272,46 @@ TEST(HeaderBlock, ConstantLineOnlyWithASpecificCorrection)
     EXPECT_EQ(mass.right[5].label, u"Empty container mass in g:");
 }
 
+// Every label of a header box ends before its value begins, on the page's own layout, for every
+// specific correction (the constant's prompt is the longest label).
+TEST(HeaderBlock, LabelColumnHoldsTheWidestLabel)
+{
+    const FixedMetrics metrics;
+    LayoutInput in;
+    in.pageWidth = 1200;
+    in.pageHeight = 900;
+    const PageLayout layout = LayoutPage(in, metrics);
+    CCorvaneDoc doc;
+    for (const int64_t kind : {SpecificNone, SpecificMass, SpecificVolume, SpecificDiameter, SpecificHeight}) {
+        doc.specificKind = kind;
+        const HeaderBlock header = HeaderTexts(doc, TableFormatOf(doc, -1));
+        const struct {
+            const PageRect& box;
+            int labelWidth;
+            const PageRect& values;
+            const std::vector<HeaderLine>& lines;
+        } sides[] = {{layout.headerLeftBox, layout.headerLeftLabelWidth, layout.headerLeftValues, header.left},
+                     {layout.headerRightBox, layout.headerRightLabelWidth, layout.headerRightValues, header.right}};
+        for (const auto& side : sides) {
+            const HeaderColumn column = HeaderColumnOf(side.box, side.labelWidth, side.values, side.lines, metrics);
+            for (const HeaderLine& line : side.lines) {
+                EXPECT_LE(side.box.x + 10 + metrics.Width(PageFont::Label, line.label), column.values.x - 4)
+                    << "kind " << kind;
+            }
+            EXPECT_GE(column.labelWidth, side.labelWidth);
+            EXPECT_LE(column.values.x + column.values.w, side.box.right() - 6);
+            EXPECT_GT(column.values.w, 0);
+        }
+    }
+    // Labels narrower than the base keep the layout's columns.
+    doc.specificKind = SpecificNone;
+    const HeaderBlock plain = HeaderTexts(doc, TableFormatOf(doc, -1));
+    const HeaderColumn right = HeaderColumnOf(layout.headerRightBox, layout.headerRightLabelWidth,
+                                              layout.headerRightValues, plain.right, metrics);
+    EXPECT_EQ(right.values.x, layout.headerRightValues.x);
+    EXPECT_EQ(right.values.w, layout.headerRightValues.w);
+}
+
 TEST(HeaderBlock, ValuesWrapAtTheEstimatedWidth)
 {
     // 0.4 x 16 = 6.4 px per character: 64 px hold 10 characters.
