@@ -17,6 +17,7 @@ const char* const kReportUsage =
     "  convert IN OUT  read any supported layout, write a version-5 PC report file\n"
     "  check FILE      read the file and tell what was found and what was repaired\n"
     "  new             create a report from options\n"
+    "  recover FILE    rebuild a report from the run journal a killed program left\n"
     "\n"
     "'corvane-cli report <subcommand> --help' explains a subcommand.\n"
     "Exit codes: 0 success, 1 failure, 2 bad usage.\n";
@@ -31,6 +32,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"show", RunReportShow},       {"export", RunReportExport}, {"stats", RunReportStats},
     {"convert", RunReportConvert}, {"check", RunReportCheck},   {"new", RunReportNew},
+    {"recover", RunReportRecover},
 };
 
 } // namespace

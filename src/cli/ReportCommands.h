@@ -20,6 +20,7 @@ int RunReportStats(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunReportConvert(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunReportCheck(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err);
+int RunReportRecover(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // ---- Helpers shared by the report subcommands (ReportCliSupport.cpp).
 

@@ -46,6 +46,8 @@ const std::string kUsage =
     "                       its own)\n"
     "  --save               save the report in place when the run ends (atomically)\n"
     "  -o, --output OUT     save the report as OUT.rpx instead\n"
+    "While it runs, every reading is kept in the report's run journal; after a kill,\n"
+    "'corvane-cli report recover REPORT.rpx' rebuilds the report with them.\n"
     "\n"
     "Answer file lines ('#' starts a comment):\n"
     "  prompt next [ID] | prompt repeat [ID] | prompt cancel   the next prompt (a name question\n"
@@ -253,6 +255,9 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     CCorvaneDoc doc;
     if (!LoadReportForCommand(kCommand, path, doc, err))
         return 1;
+    // Every reading goes to the report's run journal first: a killed run loses none of them
+    // ('corvane-cli report recover').
+    doc.EnableJournal();
     if (doc.meterName == u"Manual Entry") {
         err << kCommand << ": " << path << ": the report is entered by hand (Manual Entry)\n";
         return 1;
@@ -348,6 +353,8 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
             return 1;
         }
         out << "saved\t" << savePath << "\n";
+    } else {
+        doc.EndJournal(); // not asked to keep the readings
     }
     return failed ? 1 : 0;
 }

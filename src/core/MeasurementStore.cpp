@@ -98,6 +98,17 @@ int64_t CMeasurementStore::NextFreeId() const
     return kMaxId;
 }
 
+void CMeasurementStore::AddObserver(StoreObserver* observer)
+{
+    if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void CMeasurementStore::RemoveObserver(StoreObserver* observer)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
 int64_t CMeasurementStore::AddRecord(const CMeasurement& record)
 {
     const int64_t id = NextFreeId();
@@ -114,6 +125,8 @@ int64_t CMeasurementStore::AddRecord(const CMeasurement& record)
         RefreshExtremesAfterAdd();
     else
         UpdateExtremes();
+    if (!observers_.empty())
+        Notify([&](StoreObserver& o) { o.RecordAdded(*Find(id)); });
     return id;
 }
 
@@ -127,6 +140,8 @@ int CMeasurementStore::RemoveRecord(int64_t id)
     RemoveFromIndices(record->measurementId);
     TakeRecord(id);
     UpdateExtremes();
+    if (!observers_.empty())
+        Notify([&](StoreObserver& o) { o.RecordsRemoved({id}); });
     return kOk;
 }
 
@@ -138,6 +153,7 @@ int CMeasurementStore::ReplaceRecord(int64_t column, const CMeasurement& record,
     UpdateIndex(*copy, column);
     records_[Slot(id)] = std::move(copy);
     UpdateExtremes();
+    Notify([&](StoreObserver& o) { o.RecordReplaced(column, *records_[Slot(id)], id); });
     return kOk;
 }
 
@@ -152,6 +168,7 @@ int CMeasurementStore::UpdateRecord(const CMeasurement& record, int64_t id)
         UpdateIndex(*copy, column);
     records_[Slot(id)] = std::move(copy);
     extremesCurrent_ = false; // the extremes keep the old copy until they are next updated
+    Notify([&](StoreObserver& o) { o.RecordUpdated(*records_[Slot(id)], id); });
     return kOk;
 }
 
@@ -167,6 +184,7 @@ void CMeasurementStore::ClearAll()
         extreme->SetRawValue(CGreat(0), -1, 0, 0);
         extreme->measurementId = 0;
     }
+    Notify([](StoreObserver& o) { o.StoreCleared(); });
 }
 
 int64_t CMeasurementStore::RemoveSelected()
@@ -195,10 +213,15 @@ int64_t CMeasurementStore::RemoveSelected()
         return std::binary_search(otherIds.begin(), otherIds.end(), id);
     };
     indices_->Visit([&](int, int64_t, auto& index, auto) { index.RemoveIdsOnce(wants); });
+    std::vector<int64_t> removedIds;
     for (size_t slot = 0; slot < kSlots; ++slot)
-        if (removeSlot[slot])
+        if (removeSlot[slot]) {
+            if (!observers_.empty())
+                removedIds.push_back(records_[slot]->measurementId);
             TakeRecord(static_cast<int64_t>(slot));
+        }
     UpdateExtremes();
+    Notify([&](StoreObserver& o) { o.RecordsRemoved(removedIds); });
     return removed;
 }
 

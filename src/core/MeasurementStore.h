@@ -13,8 +13,24 @@
 class Archive;
 struct StoreIndices;
 
+// Told of every change of a store's records, after it is made (a run journal keeps them on
+// disk). Reading a report into a store tells nothing.
+class StoreObserver {
+public:
+    virtual ~StoreObserver() = default;
+    virtual void RecordAdded(const CMeasurement& stored) = 0;
+    virtual void RecordUpdated(const CMeasurement& stored, int64_t id) = 0;
+    virtual void RecordReplaced(int64_t column, const CMeasurement& stored, int64_t id) = 0;
+    virtual void RecordsRemoved(const std::vector<int64_t>& ids) = 0;
+    virtual void StoreCleared() = 0;
+};
+
 class CMeasurementStore {
 public:
+    // Observers are told in the order they were added. Each is removed before it goes.
+    void AddObserver(StoreObserver* observer);
+    void RemoveObserver(StoreObserver* observer);
+
     // Result codes.
     static constexpr int kOk = 0;
     static constexpr int kNoSuchRecord = 1169;
@@ -126,6 +142,12 @@ private:
 
     void RefreshExtremesAfterAdd();
 
+    template <typename F> void Notify(F&& tell) const
+    {
+        for (StoreObserver* o : observers_)
+            tell(*o);
+    }
+    std::vector<StoreObserver*> observers_;
     bool needsRebuild_ = false;
     size_t writtenIndicesAt_ = 0;
     // The extreme records are exact copies of the records they name, as of now.

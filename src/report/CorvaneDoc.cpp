@@ -11,6 +11,7 @@
 #include "core/DateTimeText.h"
 #include "core/TableColumn.h"
 #include "report/ReportFile.h"
+#include "report/RunJournal.h"
 #include "report/WizardResult.h"
 #include "runtime/Dialogs.h"
 
@@ -193,7 +194,42 @@ bool CCorvaneDoc::SaveReport(const std::string& path, Dialogs& dialogs)
     }
     SetPathName(path);
     SetModified(false);
+    if (journal_)
+        journal_->End(IdentifyReportFile(pathName_));
     return true;
+}
+
+void CCorvaneDoc::SetModified(bool flag)
+{
+    modified_ = flag;
+    // A setting written after the journal began goes to it too.
+    if (flag && journal_)
+        journal_->SettingsMayHaveChanged();
+}
+
+void CCorvaneDoc::EnableJournal()
+{
+    if (journal_)
+        return;
+    journal_ = std::make_unique<RunJournal>(*this, IdentifyReportFile(pathName_));
+    store.AddObserver(journal_.get());
+}
+
+void CCorvaneDoc::EndJournal()
+{
+    if (!journal_)
+        return;
+    // For good: what the report does on its way out (a kept cycle corrected as its window
+    // closes) must not begin another.
+    journal_->End({});
+    store.RemoveObserver(journal_.get());
+    journal_.reset();
+}
+
+void CCorvaneDoc::AdoptJournal(std::unique_ptr<RunJournal> journal)
+{
+    journal_ = std::move(journal); // the one it replaces stops watching as it goes
+    store.AddObserver(journal_.get());
 }
 
 int32_t CCorvaneDoc::WriteCheck(const std::vector<uint8_t>& bytes, size_t indicesAt)

@@ -6,6 +6,7 @@
 // The document framework (windows, file dialogs, the close question) belongs to the GUI; this
 // class keeps the path, title and modified flag that such a framework needs.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 
 class Archive;
 class Dialogs;
+class RunJournal;
 struct WizardResult;
 
 // E_FAIL of the behaviour: the generic failure code.
@@ -67,7 +69,17 @@ public:
     void SetLoadNotice(std::string notice) { loadNotice_ = std::move(notice); }
 
     bool IsModified() const { return modified_; }
-    void SetModified(bool flag) { modified_ = flag; }
+    void SetModified(bool flag);
+
+    // From now on every change of the records goes to the report's run journal before anyone
+    // sees it (report/RunJournal.h); the file is made at the first change. A successful save
+    // ends the journal, and the next change begins another.
+    void EnableJournal();
+    // Ends the journal for good (its file goes): the user chose not to keep the changes.
+    void EndJournal();
+    // Goes on with a recovered journal.
+    void AdoptJournal(std::unique_ptr<RunJournal> journal);
+    RunJournal* Journal() const { return journal_.get(); }
 
     // The framework's path and title. SetPathName also makes the title the file's name.
     const std::string& PathName() const { return pathName_; }
@@ -164,4 +176,5 @@ private:
     std::string lastSaveError_;
     std::string loadNotice_;
     AtomicWriteFault saveFault_ = AtomicWriteFault::None;
+    std::unique_ptr<RunJournal> journal_; // after the store, so it goes first
 };

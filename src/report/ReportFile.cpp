@@ -257,6 +257,36 @@ void WriteReportAsIs(Archive& ar, CCorvaneDoc& doc)
     doc.store.Serialize(ar, kCurrentVersion, kPlatformPC);
 }
 
+std::vector<uint8_t> ReportSettingsImage(CCorvaneDoc& doc, size_t* settingsEnd)
+{
+    Archive ar = Archive::ForStoring();
+    const std::string header = HeaderText();
+    ar.WriteRaw(header.data(), header.size());
+    WriteBody(ar, doc);
+    if (settingsEnd != nullptr)
+        *settingsEnd = ar.position();
+    CMeasurementStore empty;
+    empty.Serialize(ar, kCurrentVersion, kPlatformPC);
+    return ar.TakeBytes();
+}
+
+bool ReadReportSettings(const uint8_t* data, size_t size, CCorvaneDoc& doc)
+{
+    Archive in = Archive::ForLoadingView(data, size);
+    const std::string header = HeaderText();
+    std::string read(header.size(), '\0');
+    if (!in.ReadRaw(read.data(), read.size()) || read != header)
+        return false;
+    const int64_t version = doc.fileVersion;
+    doc.fileVersion = kCurrentVersion; // the body as this program writes it
+    doc.protocol.clear();
+    FieldReader fields(in);
+    fields.Field("protocolMode", [&] { doc.protocolMode = in.ReadFlag(); });
+    ReadPcBody(fields, doc);
+    doc.fileVersion = version;
+    return fields.ok();
+}
+
 bool CheckWrittenReportHead(Archive& in, Archive& again, CCorvaneDoc& scratch,
                             CMeasurementStore::CheckedIds& records)
 {

@@ -4,6 +4,7 @@
 // layout. A read says what it found and, when it fails, why.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/MeasurementStore.h"
 
@@ -61,6 +62,14 @@ void WriteReportAsIs(Archive& ar, CCorvaneDoc& doc);
 // again.Matches() then tells. False as soon as something does not read. Sets physicalQuantity.
 bool CheckWrittenReportHead(Archive& in, Archive& again, CCorvaneDoc& scratch,
                             CMeasurementStore::CheckedIds& records);
+
+// The report's settings alone: a report file without records (header, body and an empty store).
+// `settingsEnd` receives where the empty store begins: the bytes before it are the same for the
+// same settings (an empty store's extreme records carry the time they were made).
+std::vector<uint8_t> ReportSettingsImage(CCorvaneDoc& doc, size_t* settingsEnd = nullptr);
+// Reads the header and body of such an image (or of any file WriteReport wrote) into `doc`,
+// whose records, file version and platform stay as they are. False when they do not read.
+bool ReadReportSettings(const uint8_t* data, size_t size, CCorvaneDoc& doc);
 
 // Reads a report from a loading archive into a freshly constructed report; sets fileVersion,
 // filePlatform and physicalQuantity from the file.
