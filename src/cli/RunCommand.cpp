@@ -64,7 +64,8 @@ const std::string kUsage =
     "  record   <id> <name> <raw value> <corrected value>\n"
     "  saved    <path>\n"
     "A run that pauses to resolve repeated measurements is not resumed: its readings are\n"
-    "corrected as they stand when it ends.\n"
+    "corrected as they stand when it ends. SIGINT or SIGTERM stops the run the same way: the\n"
+    "reading under way ends, the report is saved when asked, and the program exits.\n"
     "Exit codes: 0 the run ended without a hardware or acquisition error, 1 otherwise (the\n"
     "report is still saved when asked), 2 bad usage.\n";
 
@@ -304,12 +305,14 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
         out << "reading\t" << ++readings << "\t" << (blank ? "blank" : stored ? "sample" : "refused")
             << "\t" << Utf8(record.sampleId) << "\t" << Number(record.rawValue) << "\t"
             << IsoTime(record.timestamp) << "\n";
+        out.flush();
     };
     observer.cycleProcessed = [&](const std::vector<CMeasurement>& corrected) {
         out << "cycle\t" << ++cycleCount << "\t" << corrected.size() << "\n";
         for (const CMeasurement& m : corrected)
             out << "record\t" << m.measurementId << "\t" << Utf8(m.sampleId) << "\t"
                 << Number(m.rawValue) << "\t" << Number(m.value) << "\n";
+        out.flush();
     };
     engine.SetObserver(observer);
 
@@ -326,15 +329,18 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
         return 1;
     }
     engine.StartMeasurement();
-    bool stopping = false;
-    while (engine.State().runActive || engine.State().sequencer.engineState != kEngineIdle) {
-        session.Loop().RunUntil([&] { return g_stop.load() || (!engine.State().runActive &&
-                                             engine.State().sequencer.engineState == kEngineIdle); },
-                                std::chrono::seconds(1));
-        if (g_stop.load() && !stopping) {
-            stopping = true;
-            engine.StopMeasurement();
-        }
+    auto ended = [&] {
+        return !engine.State().runActive && engine.State().sequencer.engineState == kEngineIdle;
+    };
+    // Until a stop signal; then the run is stopped and the loop goes on dispatching (the
+    // stop flag must no longer end each turn at once) until the engine is idle: the reading
+    // under way finishes or times out within a few seconds.
+    while (!g_stop.load() && !ended())
+        session.Loop().RunUntil([&] { return g_stop.load() || ended(); }, std::chrono::seconds(1));
+    if (!ended()) {
+        engine.StopMeasurement();
+        if (!session.Loop().RunUntil(ended, std::chrono::seconds(15)))
+            err << kCommand << ": the run did not stop in time; the readings taken are kept\n";
     }
     if (engine.HasKeptCycle()) {
         // The run paused to resolve repeated measurements and nobody will resume it here.
@@ -356,5 +362,6 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     } else {
         doc.EndJournal(); // not asked to keep the readings
     }
+    out.flush();
     return failed ? 1 : 0;
 }

@@ -8,6 +8,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +189,52 @@ TEST_F(RunCli, ARunPausedForRepeatsIsCorrectedWhenItEnds)
     for (const CMeasurement& m : Stored(report))
         names.push_back(m.sampleId);
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Core*01", u"Core*02"}));
+}
+
+// SIGINT and SIGTERM stop the run; what was measured is saved and printed, and the program
+// ends soon after. Each signal with each way of saving.
+TEST_F(RunCli, AStopSignalEndsTheRunSavesAndFlushes)
+{
+    NewStudy("blank,sample:500,blank");
+    struct Case {
+        int signal;
+        bool toOutput;
+    };
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, true}}) {
+        SCOPED_TRACE(c.signal);
+        const std::string saved = c.toOutput ? (dir / "out.rpx").string() : report;
+        const std::string out = (dir / "run.out").string(), err = (dir / "run.err").string();
+        std::vector<std::string> args = {"run", report, "--meter", "0", "--port-dir", sims->PortDirectory(),
+                                         "--auto", "Core"};
+        if (c.toOutput)
+            args.insert(args.end(), {"-o", saved});
+        else
+            args.push_back("--save");
+        const pid_t pid = StartProgram(CorvaneCli(), args, out, err);
+        ASSERT_GT(pid, 0);
+        // Output to a file is buffered: wait for the file's reading lines or, at the latest,
+        // the time a few of them take.
+        for (int i = 0; i < 100 && LinesStartingWith(ReadWholeFile(out), "reading\t").size() < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(pid, c.signal);
+        const int code = WaitForExit(pid, std::chrono::seconds(20));
+        ASSERT_NE(code, -2) << "still running 20 s after the signal\n" << ReadWholeFile(err);
+        const std::string printed = ReadWholeFile(out);
+        EXPECT_EQ(LinesStartingWith(printed, "saved\t"), std::vector<std::string>{"saved\t" + saved})
+            << printed << ReadWholeFile(err);
+        const size_t readings = LinesStartingWith(printed, "reading\t").size();
+        EXPECT_GE(readings, 2u) << printed;
+        EXPECT_LT(readings, 502u) << "the run stopped early";
+        // Every sample reading printed is in the saved report.
+        size_t samples = 0;
+        for (const std::string& line : LinesStartingWith(printed, "reading\t"))
+            samples += line.find("\tsample\t") != std::string::npos ? 1 : 0;
+        EXPECT_GE(Stored(saved).size(), samples) << printed;
+        EXPECT_GE(samples, 1u) << printed;
+        fs::remove(out);
+        fs::remove(err);
+    }
 }
 
 TEST_F(RunCli, RefusesBadAnswersManualReportsAndMissingMeters)
