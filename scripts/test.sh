@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with gcc and the address and undefined-behaviour sanitizers, warnings as
 # errors, then runs every test (unit, widget tests offscreen, fuzz corpus replays, benchmark
-# smoke runs); then the multi-threaded layers again under ThreadSanitizer. A test that skips
+# smoke runs); then every fuzz target for a few seconds in a clang fuzzing build; then the
+# multi-threaded layers again under ThreadSanitizer. A test that skips
 # fails the run: CI has everything every test needs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,6 +40,30 @@ run_ctest "$@"
 # The Debian package from the release tree, checked (as root also installed, run and removed).
 "$root/scripts/package.sh" >/dev/null
 "$root/scripts/check_package.sh"
+
+# The fuzzing build (clang, libFuzzer, address and undefined-behaviour sanitizers): only the
+# fuzz programs and the Qt-free libraries they link are built, then each program fuzzes for a
+# few seconds from its seeds, so that build and its targets cannot break unseen. New inputs and
+# any crash go to a scratch folder, never into fuzz/corpus.
+fuzz="$root/build/fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCORVANE_FUZZ=ON -DCORVANE_SANITIZE=ON -DCORVANE_WERROR=ON >/dev/null
+if ! cmake --build "$fuzz" --target fuzz_all -- -j"$(nproc)" >"$fuzz/build.log" 2>&1; then
+  cat "$fuzz/build.log" >&2
+  exit 1
+fi
+for program in "$fuzz"/fuzz/fuzz_*; do
+  name="${program##*/fuzz_}"
+  scratch="$(mktemp -d)"
+  if ! "$program" -max_total_time="${CORVANE_FUZZ_SECONDS:-5}" -timeout=30 -artifact_prefix="$scratch/" \
+       "$scratch" "$root/fuzz/corpus/$name" >"$fuzz/$name.log" 2>&1; then
+    cat "$fuzz/$name.log" >&2
+    echo "fuzz_$name failed; its input is in $scratch" >&2
+    exit 1
+  fi
+  echo "fuzz_$name: $(grep -o 'Done [0-9]* runs' "$fuzz/$name.log" || echo done)"
+  rm -rf "$scratch"
+done
 
 # ThreadSanitizer: the programs whose code runs on several threads (message threads, meters,
 # connections, simulators, the acquisition engine against them, the save's check and flush),

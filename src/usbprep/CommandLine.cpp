@@ -2,8 +2,12 @@
 
 #include "usbprep/Texts.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <ostream>
+#include <sys/stat.h>
 
 namespace usbprep
 {
@@ -14,7 +18,8 @@ const char* const kUsage =
     "\n"
     "Gives users access to Corvane's USB meters (vendor 5c3e, product 0701) through a udev rule.\n"
     "Without options it shows the Corvane USB driver utility window; a first argument containing\n"
-    "\"Install\" runs the setup's install steps.\n"
+    "\"Install\" runs the setup's install steps. Without a display those steps run on the console\n"
+    "as --install does (the arguments after the first are --install's).\n"
     "\n"
     "Options:\n"
     "  --status      list the recognised rules, one line each: \"generation X: PATH\"\n"
@@ -22,12 +27,15 @@ const char* const kUsage =
     "  --install     install the current rule (replacing an obsolete one), as the setup does\n"
     "  --remove      remove every recognised rule (a rule shipped by a package is masked by an\n"
     "                empty file of the same name in /etc/udev/rules.d)\n"
-    "  --root DIR    work on the system tree under DIR instead of / (udev is not told)\n"
+    "  --root DIR    work on the system tree under DIR instead of / (udev is not told); DIR must\n"
+    "                be an existing folder\n"
     "  --help        show this text and exit\n"
     "  --version     print the version and exit\n"
     "\n"
-    "Changing the rules needs administrator rights (sudo). Exit codes: 0 done, 1 failed or\n"
-    "cancelled, 2 bad arguments.\n";
+    "Changing the rules needs administrator rights (sudo). usbprep follows no link below the\n"
+    "root and replaces only its own files: a file with the rule's name that it did not write is\n"
+    "left as it is, and the install fails. Exit codes: 0 done, 1 failed or cancelled, 2 bad\n"
+    "arguments.\n";
 
 void ConsoleUi::AddListLine(const std::string& line)
 {
@@ -52,7 +60,7 @@ bool WantsCommandLine(const std::vector<std::string>& args)
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   CommandRunner* runner)
+                   CommandRunner* runner, const std::filesystem::path& liveRoot)
 {
     std::string action;
     std::filesystem::path root = "/";
@@ -80,12 +88,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return 2;
     }
 
+    // A mistyped root must not become a new tree that looks installed.
+    struct stat st {};
+    const int code = ::stat(root.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (code != 0) {
+        err << "usbprep: --root " << root.string() << ": " << std::strerror(code) << "\n";
+        return 2;
+    }
+
     std::unique_ptr<CommandRunner> own;
     if (!runner) {
-        if (root == std::filesystem::path("/"))
-            own = std::make_unique<SpawnCommandRunner>();
-        else
-            own = std::make_unique<SkippingCommandRunner>();
+        own = std::make_unique<SpawnCommandRunner>();
         runner = own.get();
     }
 
@@ -93,6 +106,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     options.root = root;
     options.installMode = action == "--install";
     options.privileged = action != "--status" && MayWriteRules(root);
+    options.liveRoot = liveRoot;
 
     ConsoleUi ui(out, action != "--status");
     UsbPrep prep(options, ui, *runner);
@@ -114,6 +128,36 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     prep.Refresh();
     prep.RemoveDriverButton();
     return prep.rules().empty() ? 0 : 1;
+}
+
+} // namespace usbprep
+
+namespace usbprep
+{
+
+bool CanShowWindow()
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY"))
+        return true;
+    // A platform chosen by name that needs no display server (offscreen, vnc, linuxfb ...).
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform != nullptr && *platform != '\0' && std::strncmp(platform, "xcb", 3) != 0 &&
+           std::strncmp(platform, "wayland", 7) != 0;
+}
+
+int RunWithoutWindow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.empty() || args[0].find("Install") == std::string::npos) {
+        err << texts::kNoWindow << "\n\n" << kUsage;
+        return 2;
+    }
+    std::vector<std::string> install = {"--install"};
+    install.insert(install.end(), args.begin() + 1, args.end());
+    return RunCommandLine(install, out, err);
 }
 
 } // namespace usbprep

@@ -32,8 +32,16 @@ private:
 // True when the arguments ask for the command-line mode (rather than the dialog).
 bool WantsCommandLine(const std::vector<std::string>& args);
 
-// args without the program name. runner == nullptr: the real one for "/", none for other roots.
+// args without the program name. runner == nullptr: the real one; it runs udev commands only
+// when the root is liveRoot (the running system's).
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   CommandRunner* runner = nullptr);
+                   CommandRunner* runner = nullptr, const std::filesystem::path& liveRoot = "/");
+
+// Whether a window can be shown: a display, or a Qt platform that needs none.
+bool CanShowWindow();
+
+// Without a window: the setup's "Install" (first argument) runs as --install, with the other
+// arguments as --install's; anything else is refused (exit code 2).
+int RunWithoutWindow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace usbprep

@@ -32,14 +32,4 @@ private:
     int timeoutMs_;
 };
 
-// For a root other than "/": the running system's udev has nothing to do with it.
-class SkippingCommandRunner final : public CommandRunner
-{
-public:
-    CommandResult Run(const std::vector<std::string>&) override
-    {
-        return {false, -1, "not run: the rules folder is not the running system's"};
-    }
-};
-
 } // namespace usbprep

@@ -51,6 +51,11 @@ inline constexpr const char* kRemoveError = "There was an error while trying to 
 inline constexpr const char* kInstallError = "There was an error while trying to install the driver!";
 inline constexpr const char* kAdminRights =
     " Make sure you run the installation program, while you have 'Administrator' rights as a user.";
+// Said after a path: a file with our rule's name that we did not write, or a link.
+inline constexpr const char* kForeignRule = "is not a Corvane rule and was left as it is: move it away and try again.";
+inline constexpr const char* kIsALink = "is a symbolic link, which usbprep does not follow";
+inline constexpr const char* kNoWindow =
+    "usbprep: no display to show the window on; use --status, --install or --remove";
 inline constexpr const char* kExitFailure = " AfxPostQuitMessage(EXIT_FAILURE ";
 
 inline constexpr const char* kFindInstaller = "Find Installer";

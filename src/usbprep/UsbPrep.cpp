@@ -2,8 +2,11 @@
 
 #include "usbprep/Texts.h"
 
+#include "usbprep/RulesFolder.h"
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace usbprep
@@ -15,32 +18,12 @@ using namespace texts;
 namespace
 {
 
-// Writes beside the target and renames, so udev never reads half a rule.
-bool WriteFileAtomically(const fs::path& target, const std::string& text)
+// Whether two paths name the same folder (a link or a bind mount of "/" is the running system).
+bool SameFolder(const fs::path& a, const fs::path& b)
 {
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::permissions(
-        temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-        ec);
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 } // namespace
@@ -60,7 +43,8 @@ bool MayWriteRules(const fs::path& root)
     const fs::path admin = root / kAdminRulesDir;
     std::error_code ec;
     const fs::path probe = fs::exists(admin, ec) ? admin : root;
-    return ::access(probe.c_str(), W_OK) == 0;
+    // A read-only file system or a missing folder is no matter of rights: the attempt says why.
+    return ::access(probe.c_str(), W_OK) == 0 || (errno != EACCES && errno != EPERM);
 }
 
 UsbPrep::UsbPrep(UsbPrepOptions options, UsbPrepUi& ui, CommandRunner& runner)
@@ -131,8 +115,10 @@ bool UsbPrep::UseRoot(const fs::path& root)
     return true;
 }
 
-std::string UsbPrep::AdminHint(const char* option) const
+std::string UsbPrep::FailureHint(const char* option) const
 {
+    if (options_.privileged && !lastFailure_.ok() && !lastFailure_.AboutRights())
+        return " " + lastFailure_.Text();
     std::string command = std::string("sudo usbprep ") + option;
     if (options_.root != fs::path("/"))
         command += " --root " + options_.root.string();
@@ -141,6 +127,11 @@ std::string UsbPrep::AdminHint(const char* option) const
 
 bool UsbPrep::ReloadUdev()
 {
+    // The running system's udev reads only its own folders: another tree waits for its system.
+    if (!SameFolder(options_.root, options_.liveRoot)) {
+        replugNeeded_ = true;
+        return false;
+    }
     // Without udevd (containers, chroots) the rule still takes effect at the next start.
     const bool reloaded = runner_.Run({"udevadm", "control", "--reload-rules"}).ok();
     const bool triggered = reloaded && runner_
@@ -156,7 +147,8 @@ bool UsbPrep::InstallCurrentRule()
     if (!options_.privileged)
         return false;
     const auto& info = InfoOf(Generation::A);
-    if (!WriteFileAtomically(AdminRulePath(options_.root, info.fileName), info.text))
+    lastFailure_ = WriteAdminRule(options_.root, info.fileName, info.text);
+    if (!lastFailure_.ok())
         return false;
     ui_.AddListLine(kInstalledDriver);
     ReloadUdev();
@@ -172,13 +164,17 @@ bool UsbPrep::RemoveRule(const InstalledRule& rule)
     std::error_code ec;
     // A package's file is the package's to delete: an empty file of the same name in the
     // administrator's folder masks it, and a package update will not bring it back.
-    if (rule.shippedByPackage || fs::exists(VendorRulePath(options_.root, name), ec))
-        return WriteFileAtomically(AdminRulePath(options_.root, name), "");
-    return fs::remove(rule.file, ec) && !ec;
+    const bool mask = rule.shippedByPackage || fs::exists(VendorRulePath(options_.root, name), ec);
+    const FileFailure failure =
+        mask ? WriteAdminRule(options_.root, name, "") : RemoveAdminRule(options_.root, name);
+    if (!failure.ok())
+        lastFailure_ = failure;
+    return failure.ok();
 }
 
 int UsbPrep::RemoveRules(bool currentOnly)
 {
+    lastFailure_ = {};
     int removed = 0;
     for (const auto& rule : rules_) {
         if (currentOnly && rule.generation == Generation::C)
@@ -204,14 +200,14 @@ void UsbPrep::RemoveDriverButton()
     if (c)
         failed = RemoveRules(false) == 0 || failed;
     if (failed)
-        ui_.ShowMessage(kErrorCaption, std::string(kRemoveError) + AdminHint("--remove"));
+        ui_.ShowMessage(kErrorCaption, std::string(kRemoveError) + FailureHint("--remove"));
     Refresh();
 }
 
 void UsbPrep::InstallLatestButton()
 {
     if (!InstallCurrentRule()) {
-        ui_.ShowMessage(kErrorCaption, std::string(kInstallError) + AdminHint("--install"));
+        ui_.ShowMessage(kErrorCaption, std::string(kInstallError) + FailureHint("--install"));
         return;
     }
     ui_.ShowMessage(kDriverOperation, replugNeeded_ ? kInstalledReplug : kInstalledShort);
@@ -223,7 +219,7 @@ void UsbPrep::Install()
     // udev applies the rule to meters plugged in later, so nobody needs to plug one in now.
     ui_.ShowMessage(kInstallCaption, kWillInstall);
     if (!InstallCurrentRule()) {
-        ui_.ShowMessage(kErrorCaption, std::string(kInstallError) + AdminHint("--install"));
+        ui_.ShowMessage(kErrorCaption, std::string(kInstallError) + FailureHint("--install"));
         // The setup must not go on as if the meter were usable.
         exitWithFailure_ = true;
         return;
@@ -239,7 +235,7 @@ void UsbPrep::ReplaceOldDriver()
     }
     ui_.ShowMessage(kWarningCaption, kUnplugWarning);
     if (RemoveRules(false) == 0) {
-        ui_.ShowMessage(kErrorCaption, std::string(kRemoveError) + AdminHint("--install"));
+        ui_.ShowMessage(kErrorCaption, std::string(kRemoveError) + FailureHint("--install"));
         exitWithFailure_ = true;
         return;
     }
@@ -254,7 +250,7 @@ void UsbPrep::ReportRemoval(int removed)
     if (removed > 0)
         ui_.ShowMessage(kRemovedCaption, std::string(kDriverRemoved) + kReplugAfterRemoval);
     else
-        ui_.ShowMessage(kErrorCaption, std::string(kRemoveError) + AdminHint("--remove"));
+        ui_.ShowMessage(kErrorCaption, std::string(kRemoveError) + FailureHint("--remove"));
     Refresh();
 }
 

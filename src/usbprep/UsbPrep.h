@@ -6,6 +6,7 @@
 
 #include "usbprep/AccessRules.h"
 #include "usbprep/CommandRunner.h"
+#include "usbprep/RulesFolder.h"
 
 #include <filesystem>
 #include <string>
@@ -34,6 +35,9 @@ struct UsbPrepOptions {
     bool installMode = false;
     // May write the rules folders (root, or a root the user owns).
     bool privileged = true;
+    // The root of the running system, whose udev is told about changes; udev commands run
+    // only while root is this folder.
+    std::filesystem::path liveRoot = "/";
 };
 
 // "Install" anywhere in the first argument selects install mode.
@@ -74,7 +78,9 @@ private:
     void OfferRemovalAtUninstall();
     void ReportRemoval(int removed);
     bool ReloadUdev();
-    std::string AdminHint(const char* option) const;
+    // Why a change failed: the administrator's command, or the real reason when it was not a
+    // matter of rights.
+    std::string FailureHint(const char* option) const;
     bool RemoveRule(const InstalledRule& rule);
 
     UsbPrepOptions options_;
@@ -83,6 +89,7 @@ private:
     std::vector<InstalledRule> rules_;
     bool exitWithFailure_ = false;
     bool replugNeeded_ = false;
+    FileFailure lastFailure_;
 };
 
 } // namespace usbprep

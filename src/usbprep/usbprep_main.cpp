@@ -17,13 +17,10 @@ int main(int argc, char** argv)
     if (usbprep::WantsCommandLine(args))
         return usbprep::RunCommandLine(args, std::cout, std::cerr);
 #ifdef USBPREP_GUI
-    return usbprep::RunDialog(argc, argv);
-#else
-    // Built without Qt: the setup's install steps still work on the console.
-    if (!usbprep::IsInstallMode(argc, argv)) {
-        std::cout << usbprep::kUsage;
-        return 2;
-    }
-    return usbprep::RunCommandLine({"--install"}, std::cout, std::cerr);
+    if (usbprep::CanShowWindow())
+        return usbprep::RunDialog(argc, argv);
 #endif
+    // Built without Qt, or no display (a setup over ssh, a package script): the setup's install
+    // steps still work on the console.
+    return usbprep::RunWithoutWindow(args, std::cout, std::cerr);
 }

@@ -9,6 +9,10 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <cstdlib>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace usbprep;
@@ -157,7 +161,7 @@ TEST_P(UsbPrepStart, DecidesAsTheSetupExpects)
     ScriptedUi ui;
     ui.answer = c.answer;
     FakeRunner runner;
-    UsbPrep prep({root.path, c.installMode, c.privileged}, ui, runner);
+    UsbPrep prep({root.path, c.installMode, c.privileged, root.path}, ui, runner);
     prep.Start();
 
     EXPECT_EQ(root.Generations(), c.after);
@@ -302,7 +306,7 @@ TEST(UsbPrep, InstallButtonWithoutUdevdStillInstallsAndAsksForAReplug)
     ScriptedUi ui;
     FakeRunner runner;
     runner.fail = true;
-    UsbPrep prep({root.path, false, true}, ui, runner);
+    UsbPrep prep({root.path, false, true, root.path}, ui, runner);
     prep.InstallLatestButton();
     EXPECT_EQ(root.Generations(), std::set<char>{'A'});
     ASSERT_EQ(ui.shown.size(), 1u);
@@ -312,7 +316,7 @@ TEST(UsbPrep, InstallButtonWithoutUdevdStillInstallsAndAsksForAReplug)
 
     ScriptedUi ui2;
     FakeRunner working;
-    UsbPrep again({root.path, false, true}, ui2, working);
+    UsbPrep again({root.path, false, true, root.path}, ui2, working);
     again.InstallLatestButton();
     EXPECT_EQ(ui2.shown[0].text, texts::kInstalledShort);
     ASSERT_EQ(working.calls.size(), 2u);
@@ -377,9 +381,9 @@ TEST(UsbPrepCommandLine, InstallAndRemoveChangeTheRulesAndAnswerTheExitCode)
     root.Put(Generation::C);
     std::ostringstream out, err;
     FakeRunner runner;
-    EXPECT_EQ(RunCommandLine({"--install", "--root", root.path.string()}, out, err, &runner), 0);
+    EXPECT_EQ(RunCommandLine({"--install", "--root", root.path.string()}, out, err, &runner, root.path), 0);
     EXPECT_EQ(root.Generations(), std::set<char>{'A'});
-    EXPECT_EQ(RunCommandLine({"--remove", "--root", root.path.string()}, out, err, &runner), 0);
+    EXPECT_EQ(RunCommandLine({"--remove", "--root", root.path.string()}, out, err, &runner, root.path), 0);
     EXPECT_TRUE(root.Generations().empty());
     EXPECT_FALSE(runner.calls.empty());
 }
@@ -425,4 +429,227 @@ TEST(UsbPrepRules, ThePackagesRuleIsTheCurrentGeneration)
     std::ostringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), InfoOf(Generation::A).text);
+}
+
+// --- Running as root on trees that others may have prepared ---------------------------------
+
+namespace
+{
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string AllShown(const ScriptedUi& ui)
+{
+    std::string all;
+    for (const auto& s : ui.shown)
+        all += s.caption + " " + s.text + "\n";
+    return all;
+}
+
+} // namespace
+
+TEST(UsbPrepAsRoot, PlantedLinksAreNeverFollowed)
+{
+    const std::string rule = InfoOf(Generation::A).fileName;
+    ScratchRoot root;
+    ScratchRoot elsewhere;
+    const fs::path victim = elsewhere.path / "victim";
+    ScratchRoot::Write(victim, "precious\n");
+    fs::permissions(victim, fs::perms(0600));
+    const fs::path rules = root.path / kAdminRulesDir;
+    fs::create_directories(rules);
+    // Links at every name a writer might use beside the rule: none may reach the victim.
+    for (const std::string& name : {"." + rule + ".tmp", "." + rule + ".tmp~", rule + ".tmp"})
+        fs::create_symlink(victim, rules / name);
+
+    ScriptedUi ui;
+    FakeRunner runner;
+    UsbPrep prep({root.path, false, true}, ui, runner);
+    prep.InstallLatestButton();
+    EXPECT_EQ(root.Generations(), std::set<char>{'A'}) << AllShown(ui);
+    EXPECT_EQ(ReadAll(victim), "precious\n");
+    EXPECT_EQ(fs::status(victim).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_TRUE(fs::is_symlink(rules / ("." + rule + ".tmp")));
+
+    // A link with the rule's own name is refused, and the file it names left alone.
+    fs::remove(rules / rule);
+    fs::create_symlink(victim, rules / rule);
+    ScriptedUi ui2;
+    UsbPrep again({root.path, false, true}, ui2, runner);
+    again.InstallLatestButton();
+    EXPECT_TRUE(fs::is_symlink(rules / rule));
+    EXPECT_EQ(ReadAll(victim), "precious\n");
+    ASSERT_FALSE(ui2.shown.empty());
+    EXPECT_EQ(ui2.shown.back().caption, texts::kErrorCaption);
+    EXPECT_NE(ui2.shown.back().text.find((rules / rule).string()), std::string::npos) << AllShown(ui2);
+}
+
+TEST(UsbPrepAsRoot, ALinkedRulesFolderIsRefused)
+{
+    ScratchRoot root;
+    ScratchRoot elsewhere;
+    fs::create_directories(root.path / "etc/udev");
+    fs::create_directory_symlink(elsewhere.path, root.path / kAdminRulesDir);
+    std::ostringstream out, err;
+    FakeRunner runner;
+    EXPECT_EQ(RunCommandLine({"--install", "--root", root.path.string()}, out, err, &runner), 1) << out.str();
+    EXPECT_TRUE(fs::is_empty(elsewhere.path));
+    EXPECT_EQ(out.str().find(texts::kAdminRights), std::string::npos) << out.str();
+}
+
+TEST(UsbPrepAsRoot, AForeignFileWithTheRulesNameIsKeptAndNamed)
+{
+    const auto& a = InfoOf(Generation::A);
+    for (const std::string& foreign : {std::string("# my own rule\nSUBSYSTEM==\"usb\", MODE=\"0600\"\n"),
+                                       std::string(a.text) + "# edited\n"}) {
+        ScratchRoot root;
+        const fs::path file = AdminRulePath(root.path, a.fileName);
+        ScratchRoot::Write(file, foreign);
+        std::ostringstream out, err;
+        FakeRunner runner;
+        EXPECT_EQ(RunCommandLine({"--install", "--root", root.path.string()}, out, err, &runner), 1);
+        EXPECT_EQ(ReadAll(file), foreign);
+        EXPECT_NE(out.str().find(file.string()), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("is not a Corvane rule"), std::string::npos) << out.str();
+        EXPECT_EQ(out.str().find("Installed!"), std::string::npos) << out.str();
+    }
+    // Our own mask (an empty file left by --remove) is ours to replace.
+    ScratchRoot root;
+    root.Put(Generation::A, true);
+    ScratchRoot::Write(AdminRulePath(root.path, a.fileName), "");
+    std::ostringstream out, err;
+    FakeRunner runner;
+    EXPECT_EQ(RunCommandLine({"--install", "--root", root.path.string()}, out, err, &runner), 0) << out.str();
+    EXPECT_EQ(ReadAll(AdminRulePath(root.path, a.fileName)), a.text);
+}
+
+TEST(UsbPrepAsRoot, AMissingRootOrAFileAsRootIsRefused)
+{
+    ScratchRoot scratch;
+    const fs::path typo = scratch.path / "typo";
+    const fs::path file = scratch.path / "file";
+    ScratchRoot::Write(file, "x");
+    struct Case {
+        fs::path root;
+        const char* reason;
+    } cases[] = {{typo, "No such file or directory"}, {file, "Not a directory"}};
+    for (const auto& c : cases) {
+        for (const char* action : {"--install", "--remove", "--status"}) {
+            std::ostringstream out, err;
+            FakeRunner runner;
+            EXPECT_EQ(RunCommandLine({action, "--root", c.root.string()}, out, err, &runner), 2) << action;
+            EXPECT_NE(err.str().find(c.root.string() + ": " + c.reason), std::string::npos) << err.str();
+            EXPECT_EQ(out.str().find("Installed!"), std::string::npos) << out.str();
+            EXPECT_TRUE(runner.calls.empty());
+        }
+    }
+    EXPECT_FALSE(fs::exists(typo));
+    EXPECT_EQ(ReadAll(file), "x");
+}
+
+TEST(UsbPrepAsRoot, AFailureThatIsNotAboutRightsGivesItsRealReason)
+{
+    // The rules folder cannot be made: "etc" is a file.
+    ScratchRoot root;
+    ScratchRoot::Write(root.path / "etc", "");
+    ScriptedUi ui;
+    FakeRunner runner;
+    UsbPrep prep({root.path, true, true}, ui, runner);
+    prep.Start();
+    EXPECT_TRUE(prep.exitWithFailure());
+    const std::string shown = AllShown(ui);
+    EXPECT_EQ(shown.find(texts::kAdminRights), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string(texts::kInstallError) + " " + (root.path / "etc").string() +
+                         ": Not a directory"),
+              std::string::npos)
+        << shown;
+    EXPECT_TRUE(runner.calls.empty());
+}
+
+TEST(UsbPrepAsRoot, AReadOnlyFileSystemIsNamedAsSuch)
+{
+    if (::geteuid() != 0) {
+        // Without root no file system can be mounted read-only here; the reason is checked on
+        // a file below the root instead (above).
+        SUCCEED();
+        return;
+    }
+    ScratchRoot root;
+    // A private mount namespace in a child, so nothing outside the test sees the mount.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string result = "no namespace";
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("tmpfs", root.path.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0) {
+            ScriptedUi ui;
+            FakeRunner runner;
+            UsbPrep prep({root.path, false, true}, ui, runner);
+            prep.InstallLatestButton();
+            result = AllShown(ui);
+        }
+        const auto written = ::write(pipeFds[1], result.data(), result.size());
+        (void)written;
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_NE(shown, "no namespace");
+    EXPECT_NE(shown.find("Read-only file system"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(texts::kAdminRights), std::string::npos) << shown;
+    EXPECT_TRUE(root.Generations().empty());
+}
+
+TEST(UsbPrepAsRoot, UdevIsToldOnlyAboutTheRunningSystemsRoot)
+{
+    // Browse... moves the utility from the running system to a tree that is not it.
+    ScratchRoot other;
+    fs::create_directories(other.path / kAdminRulesDir);
+    ScriptedUi ui;
+    FakeRunner runner;
+    UsbPrep prep({"/", false, true}, ui, runner);
+    ASSERT_TRUE(prep.UseRoot(other.path));
+    prep.InstallLatestButton();
+    EXPECT_EQ(other.Generations(), std::set<char>{'A'}) << AllShown(ui);
+    EXPECT_TRUE(runner.calls.empty());
+    prep.Refresh();
+    prep.RemoveDriverButton();
+    EXPECT_TRUE(other.Generations().empty());
+    EXPECT_TRUE(runner.calls.empty());
+}
+
+TEST(UsbPrepAsRoot, TheSetupsInstallRunsWithoutADisplay)
+{
+    ScratchRoot root;
+    const fs::path program = fs::path(CORVANE_BINARY_DIR) / "src/usbprep/usbprep";
+    const fs::path log = root.path / "log";
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+    const std::string install =
+        env + program.string() + " Install --root " + root.path.string() + " >" + log.string() + " 2>&1";
+    const int status = std::system(install.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << ReadAll(log);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(log);
+    EXPECT_EQ(root.Generations(), std::set<char>{'A'}) << ReadAll(log);
+    EXPECT_NE(ReadAll(log).find("Installed!"), std::string::npos) << ReadAll(log);
+
+    // The window itself cannot be shown: say so instead of aborting.
+    const int plain = std::system((env + program.string() + " >" + log.string() + " 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(plain)) << ReadAll(log);
+    EXPECT_EQ(WEXITSTATUS(plain), 2) << ReadAll(log);
+    EXPECT_NE(ReadAll(log).find("--status"), std::string::npos) << ReadAll(log);
 }

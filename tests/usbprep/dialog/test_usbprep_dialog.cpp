@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -76,4 +78,58 @@ TEST(UsbPrepDialog, ShowsTheRulesAndTheButtonsThatFit)
     EXPECT_FALSE(fs::exists(AdminRulePath(root, c.fileName)));
     EXPECT_EQ(dialog.list()->item(1)->text(), "No Corvane USB driver was detected.");
     fs::remove_all(root);
+}
+
+namespace
+{
+
+class CountingRunner final : public CommandRunner
+{
+public:
+    int calls = 0;
+    CommandResult Run(const std::vector<std::string>&) override
+    {
+        ++calls;
+        return {true, 0, ""};
+    }
+};
+
+} // namespace
+
+TEST(UsbPrepDialog, AfterBrowsingToAnotherTreeUdevIsLeftAlone)
+{
+    App();
+    char livePattern[] = "/tmp/usbprep-live-XXXXXX";
+    char otherPattern[] = "/tmp/usbprep-other-XXXXXX";
+    const fs::path live = ::mkdtemp(livePattern);
+    const fs::path other = ::mkdtemp(otherPattern);
+    fs::create_directories(other / kAdminRulesDir);
+    CountingRunner runner;
+    // Each message box the buttons show is confirmed as it opens.
+    QTimer confirm;
+    std::vector<std::string> captions;
+    QObject::connect(&confirm, &QTimer::timeout, [&captions] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            captions.push_back(box->windowTitle().toStdString());
+            box->accept();
+        }
+    });
+    confirm.start(20);
+    // `live` stands for the running system here.
+    UsbPrepDialog dialog({live, false, true, live}, runner);
+    dialog.prep().Refresh();
+    ButtonNamed(dialog, "Install latest driver")->click();
+    EXPECT_GT(runner.calls, 0);
+    const int onLive = runner.calls;
+
+    ASSERT_TRUE(dialog.prep().UseRoot(other));
+    EXPECT_EQ(dialog.list()->item(1)->text(), "No Corvane USB driver was detected.");
+    ButtonNamed(dialog, "Install latest driver")->click();
+    EXPECT_TRUE(fs::exists(AdminRulePath(other, InfoOf(Generation::A).fileName)));
+    ButtonNamed(dialog, "Remove Driver")->click();
+    EXPECT_FALSE(fs::exists(AdminRulePath(other, InfoOf(Generation::A).fileName)));
+    EXPECT_EQ(runner.calls, onLive);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Driver Operation", "Driver Operation"}));
+    fs::remove_all(live);
+    fs::remove_all(other);
 }
