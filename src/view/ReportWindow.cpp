@@ -34,6 +34,7 @@
 #include "view/ReportOutput.h"
 #include "view/Trace.h"
 #include "view/model/CommandEnabling.h"
+#include "view/model/CommandState.h"
 #include "view/model/RunProgress.h"
 
 namespace
@@ -213,6 +214,10 @@ void CReportWindow::ReportChanged()
 
 void CReportWindow::EngineCommand(int id)
 {
+    // F9, Ctrl+F9 and Shift+F9 are the buttons' commands: a button that cannot be pressed now
+    // (hidden during a run, disabled without a meter) leaves its key without effect too.
+    if (!Gate(id).enabled)
+        return;
     host_->Call([this, id] { engine_->OnCommand(id); });
 }
 
@@ -373,13 +378,8 @@ void CReportWindow::PlaceChildren()
     const int buttonY = strip.y + (strip.h - 26) / 2;
     place(deleteSelected_, {strip.x + 10, buttonY, 130, 26}, !strip.empty());
     place(deleteAll_, {strip.x + 150, buttonY, 130, 26}, !strip.empty());
-    TableCommandInput in;
-    in.recordCount = doc_->store.Count();
-    in.selectedCount = doc_->store.CountSelected();
-    in.runActive = engine_->State().runActive != 0;
-    const TableCommands enabled = EnabledTableCommands(in);
-    deleteSelected_->setEnabled(enabled.deleteSelected);
-    deleteAll_->setEnabled(enabled.deleteAll);
+    deleteSelected_->setEnabled(Gate(cmd::kDeleteSelected).enabled);
+    deleteAll_->setEnabled(Gate(cmd::kDeleteAll).enabled);
     SyncRunControls();
 
     if (editBox_->isVisible() || table_.Editing())
@@ -577,8 +577,8 @@ void CReportWindow::mouseDoubleClickEvent(QMouseEvent* event)
         ShowEditor();
     } else if (column.bit == ColPosition || column.bit == ColDepth) {
         table_.PointRow(*doc_, row);
-        commands_->EditPosition(table_.cursor);
         RenderPage();
+        EditPointedPosition();
     }
 }
 
@@ -602,10 +602,7 @@ void CReportWindow::keyPressEvent(QKeyEvent* event)
 {
     // The menu's copy and cut leave these keys to the focused widget: here, the table.
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
-        if (event->matches(QKeySequence::Copy))
-            output_->Copy();
-        else
-            output_->Cut();
+        RunCommand(event->matches(QKeySequence::Copy) ? cmd::kCopy : cmd::kCut);
         RenderPage();
         return;
     }
@@ -644,7 +641,7 @@ void CReportWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (key == TableKey::Delete)
-        DeleteKey();
+        RunCommand(cmd::kDeleteKey);
     else
         table_.Key(*doc_, key, page_.layout.VisibleRowCapacity());
     RenderPage();
@@ -712,83 +709,148 @@ void CReportWindow::CommitEditor()
     RenderPage();
 }
 
-TableCommandInput CReportWindow::TableInput() const
+TableCommandInput CReportWindow::CommandInput() const
 {
-    TableCommandInput in;
-    in.recordCount = doc_->store.Count();
-    in.selectedCount = doc_->store.CountSelected();
-    in.hasPointed = table_.cursor.pointedRow >= 0;
-    const CMeasurement* pointed = doc_->store.Lookup(table_.IdAt(table_.cursor.pointedRow));
-    in.pointedInGroup = pointed && pointed->repeatOf > 0;
-    in.repeatGroupCount = static_cast<int64_t>(engine_->State().repeatGroups.size());
-    in.selectedGroups = CountSelectedGroups(*doc_, engine_->State());
-    in.runActive = engine_->State().runActive != 0;
-    return in;
+    return CommandStateOf(*doc_, table_, engine_->State(), engine_->Buttons(), editBox_->isVisible());
+}
+
+CommandGate CReportWindow::Gate(int id) const
+{
+    return GateOf(id, CommandInput());
+}
+
+bool CReportWindow::RunCommand(int id)
+{
+    if (!Gate(id).enabled)
+        return false;
+    switch (id) {
+    case cmd::kDeleteSelected:
+        DeleteSelected();
+        break;
+    case cmd::kDeleteAll:
+        DeleteAll();
+        break;
+    case cmd::kDeleteKey:
+        DeleteKey();
+        break;
+    case cmd::kCut:
+        output_->Cut();
+        break;
+    case cmd::kCutSelected:
+        CutSelected();
+        break;
+    case cmd::kCopy:
+    case cmd::kCopySelected:
+        output_->Copy();
+        break;
+    case cmd::kStart:
+    case cmd::kStop:
+    case cmd::kSingleCycle:
+        EngineCommand(id);
+        break;
+    case cmd::kFullStatistics:
+    case cmd::kFullStatisticsGraph:
+        output_->FullStatistics();
+        break;
+    case cmd::kSelectionStatistics:
+        output_->SelectionStatistics();
+        break;
+    case cmd::kMoreInfo:
+    case cmd::kMoreInfoGraph:
+        output_->MoreInfo();
+        break;
+    case cmd::kEditPosition:
+        EditPointedPosition();
+        break;
+    case cmd::kCopyGraph:
+        CopyGraph();
+        break;
+    case cmd::kMergePointed:
+    case cmd::kSmallestPointed:
+    case cmd::kLargestPointed:
+        ManageRepeats(id == cmd::kMergePointed ? kMergeRepeats
+                      : id == cmd::kSmallestPointed ? kRemoveSmallest
+                                                    : kRemoveLargest,
+                      table_.PointedId());
+        break;
+    case cmd::kMergeSelected:
+    case cmd::kMergeSelectedMenu:
+        ManageRepeats(kMergeRepeats, -1);
+        break;
+    case cmd::kSmallestSelected:
+    case cmd::kSmallestSelectedMenu:
+        ManageRepeats(kRemoveSmallest, -1);
+        break;
+    case cmd::kLargestSelected:
+    case cmd::kLargestSelectedMenu:
+        ManageRepeats(kRemoveLargest, -1);
+        break;
+    case cmd::kTableSettingsPopup:
+        if (const auto& table = InstalledSettingsDialogHooks().table)
+            table(*this);
+        break;
+    case cmd::kGraphSettingsPopup:
+        if (const auto& graph = InstalledSettingsDialogHooks().graph)
+            graph(*this);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+void CReportWindow::EditPointedPosition()
+{
+    // The double click reaches here as the popup's item does, through the same gate: no
+    // position dialog under a running measurement's prompts.
+    if (!Gate(cmd::kEditPosition).enabled)
+        return;
+    commands_->EditPosition(table_.cursor);
+    RenderPage();
 }
 
 void CReportWindow::OpenTablePopup(const QPoint& globalPos)
 {
-    const TableCommands enabled = EnabledTableCommands(TableInput());
-
+    const TableCommandInput in = CommandInput();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menu158"));
-    auto add = [&](const QString& text, const char* name, bool on) {
-        QAction* action = menu.addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setEnabled(on);
+    // The chosen command runs once the menu has gone, through the gate again: the state may
+    // have moved while the menu was open.
+    int chosen = 0;
+    auto add = [&](QMenu* into, const QString& text, int id) {
+        QAction* action = into->addAction(text);
+        action->setObjectName(QStringLiteral("cmd%1").arg(id));
+        action->setEnabled(Enabled(id, in));
+        connect(action, &QAction::triggered, &menu, [&chosen, id] { chosen = id; });
         return action;
     };
-    QAction* fullStatistics = add(QStringLiteral("&Full Statistics..."), "cmd32800", true);
-    QAction* statistics =
-        add(QStringLiteral("Selection &Statistics..."), "cmd32804", enabled.selectionStatistics);
-    QAction* copy = add(QStringLiteral("&Copy Selected"), "cmd32802", enabled.copySelected);
-    copy->setShortcut(QKeySequence::Copy);
-    QAction* cut = add(QStringLiteral("C&ut Selected"), "cmd32813", enabled.cutSelected);
-    cut->setShortcut(QKeySequence::Cut);
+    add(&menu, QStringLiteral("&Full Statistics..."), cmd::kFullStatistics);
+    add(&menu, QStringLiteral("Selection &Statistics..."), cmd::kSelectionStatistics);
+    add(&menu, QStringLiteral("&Copy Selected"), cmd::kCopySelected)->setShortcut(QKeySequence::Copy);
+    add(&menu, QStringLiteral("C&ut Selected"), cmd::kCutSelected)->setShortcut(QKeySequence::Cut);
     menu.addSeparator();
-    QAction* info = add(QStringLiteral("&More Info..."), "cmd32801", enabled.moreInfo);
-    QAction* position = add(QStringLiteral("Edit &Position..."), "cmd32812", enabled.editPosition);
+    add(&menu, QStringLiteral("&More Info..."), cmd::kMoreInfo);
+    add(&menu, QStringLiteral("Edit &Position..."), cmd::kEditPosition);
+    add(&menu, QStringLiteral("&Table Settings..."), cmd::kTableSettingsPopup)
+        ->setEnabled(Enabled(cmd::kTableSettingsPopup, in) && InstalledSettingsDialogHooks().table);
     menu.addSeparator();
     // Repeats: the pointed record's group, or every group with a selected member.
-    const int64_t pointedRowId = table_.IdAt(table_.cursor.pointedRow);
-    const int64_t pointedId = doc_->store.Lookup(pointedRowId) ? pointedRowId : -1;
-    std::vector<std::pair<QAction*, std::function<void()>>> repeatCommands;
-    auto manage = [&](const QString& title, const char* name, bool on, int64_t groupOf,
-                      std::array<const char*, 3> ids) {
+    auto manage = [&](const QString& title, const char* name, std::array<int, 3> ids) {
         QMenu* sub = menu.addMenu(title);
         sub->setObjectName(QString::fromLatin1(name));
-        sub->menuAction()->setEnabled(on);
-        for (int which : {kMergeRepeats, kRemoveSmallest, kRemoveLargest}) {
-            QAction* action = sub->addAction(RepeatCommandText(which));
-            action->setObjectName(QString::fromLatin1(ids[static_cast<size_t>(which)]));
-            repeatCommands.emplace_back(action, [this, which, groupOf] { ManageRepeats(which, groupOf); });
-        }
+        sub->menuAction()->setEnabled(Enabled(ids[0], in));
+        for (int which : {kMergeRepeats, kRemoveSmallest, kRemoveLargest})
+            add(sub, RepeatCommandText(which), ids[static_cast<size_t>(which)]);
     };
     manage(QStringLiteral("Manage Repeated Measures For Pointed Group"), "menuPointedGroup",
-           enabled.managePointedGroup, pointedId, {"cmd32843", "cmd32839", "cmd32840"});
+           {cmd::kMergePointed, cmd::kSmallestPointed, cmd::kLargestPointed});
     manage(QStringLiteral("Manage Repeated Measures For All Selected Groups"), "menuSelectedGroups",
-           enabled.manageSelectedGroups, -1, {"cmd32844", "cmd32852", "cmd32851"});
+           {cmd::kMergeSelected, cmd::kSmallestSelected, cmd::kLargestSelected});
     trace::TraceMenu(&menu);
-    QAction* chosen = menu.exec(globalPos);
-    for (const auto& [action, run] : repeatCommands) {
-        if (chosen == action) {
-            run();
-            return;
-        }
-    }
-    if (chosen == position) {
-        commands_->EditPosition(table_.cursor);
+    menu.exec(globalPos);
+    if (chosen != 0) {
+        RunCommand(chosen);
         RenderPage();
-    } else if (chosen == fullStatistics) {
-        output_->FullStatistics();
-    } else if (chosen == statistics) {
-        output_->SelectionStatistics();
-    } else if (chosen == copy) {
-        output_->Copy();
-    } else if (chosen == cut) {
-        output_->Cut();
-    } else if (chosen == info) {
-        output_->MoreInfo();
     }
 }
 
@@ -815,29 +877,30 @@ void CReportWindow::ManageRepeats(int which, int64_t groupOf)
 
 bool CReportWindow::SelectedGroupsManageable() const
 {
-    return MenuRepeatCommandsEnabled(TableInput());
+    return MenuRepeatCommandsEnabled(CommandInput());
 }
 
 void CReportWindow::OpenGraphPopup(const QPoint& globalPos)
 {
+    const TableCommandInput in = CommandInput();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menu159"));
-    auto add = [&](const QString& text, const char* name, bool on) {
+    int chosen = 0;
+    auto add = [&](const QString& text, int id) {
         QAction* action = menu.addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setEnabled(on);
+        action->setObjectName(QStringLiteral("cmd%1").arg(id));
+        action->setEnabled(Enabled(id, in));
+        connect(action, &QAction::triggered, &menu, [&chosen, id] { chosen = id; });
         return action;
     };
-    QAction* info = add(QStringLiteral("&More Info..."), "cmd32816", table_.cursor.pointedRow >= 0);
-    connect(info, &QAction::triggered, this, [this] { output_->MoreInfo(); });
-    const auto& graphSettings = InstalledSettingsDialogHooks().graph;
-    QAction* settings = add(QStringLiteral("&Graph Settings..."), "cmd32817", static_cast<bool>(graphSettings));
-    connect(settings, &QAction::triggered, this, [this, graphSettings] { graphSettings(*this); });
-    QAction* statistics = add(QStringLiteral("&Full Statistics..."), "cmd32818", true);
-    connect(statistics, &QAction::triggered, this, [this] { output_->FullStatistics(); });
-    QAction* copy = add(QStringLiteral("&Copy Graph"), "cmd32819", true);
-    connect(copy, &QAction::triggered, this, &CReportWindow::CopyGraph);
+    add(QStringLiteral("&More Info..."), cmd::kMoreInfoGraph);
+    add(QStringLiteral("&Graph Settings..."), cmd::kGraphSettingsPopup)
+        ->setEnabled(static_cast<bool>(InstalledSettingsDialogHooks().graph));
+    add(QStringLiteral("&Full Statistics..."), cmd::kFullStatisticsGraph);
+    add(QStringLiteral("&Copy Graph"), cmd::kCopyGraph);
     menu.exec(globalPos);
+    if (chosen != 0)
+        RunCommand(chosen);
 }
 
 void CReportWindow::CopyGraph()
@@ -861,8 +924,10 @@ void CReportWindow::AfterDelete(bool deleted)
     }
     if (!deleted)
         return;
-    // A delete can leave the last ctrl-selected row pointing at another record.
+    // A delete can leave the last ctrl-selected row pointing at another record; the pointed
+    // record is found again in the new list, or is gone.
     table_.lastCtrlSelectedRow = -1;
+    table_.AfterCursorCommand(*doc_);
     if (table_.Editing() && !doc_->store.Lookup(table_.edit.recordId))
         HideEditor();
     table_.ClampFirstVisibleRow(page_.layout.VisibleRowCapacity());
@@ -871,21 +936,30 @@ void CReportWindow::AfterDelete(bool deleted)
 
 void CReportWindow::DeleteSelected()
 {
+    if (!Gate(cmd::kDeleteSelected).enabled)
+        return;
     AfterDelete(commands_->DeleteSelected(table_.cursor));
 }
 
 void CReportWindow::DeleteAll()
 {
+    if (!Gate(cmd::kDeleteAll).enabled)
+        return;
     AfterDelete(commands_->DeleteAll(table_.cursor));
 }
 
 void CReportWindow::DeleteKey()
 {
+    if (!Gate(cmd::kDeleteKey).enabled)
+        return;
     AfterDelete(commands_->DeleteKey(table_.cursor));
 }
 
 void CReportWindow::CutSelected()
 {
+    // Nothing selected: the clipboard keeps what it holds.
+    if (!Gate(cmd::kCutSelected).enabled)
+        return;
     AfterDelete(commands_->CutSelected(table_.cursor, [this] { output_->CopyRecords(); }));
 }
 
