@@ -35,6 +35,7 @@
 #include "view/Trace.h"
 #include "view/model/CommandEnabling.h"
 #include "view/model/CommandState.h"
+#include "view/model/PageInput.h"
 #include "view/model/RunProgress.h"
 
 namespace
@@ -71,12 +72,6 @@ QPalette PagePalette()
     palette.setColor(QPalette::Highlight, QColor(0, 82, 155));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     return palette;
-}
-
-bool Near(const PageRect& box, const QPoint& p)
-{
-    // A little slack around the 11-px boxes.
-    return p.x() >= box.x - 2 && p.x() <= box.right() + 2 && p.y() >= box.y - 2 && p.y() <= box.bottom() + 2;
 }
 
 } // namespace
@@ -419,56 +414,50 @@ void CReportWindow::mousePressEvent(QMouseEvent* event)
 {
     setFocus();
     const QPoint p = PagePoint(event->position().toPoint());
-    const PageLayout& l = page_.layout;
+    const bool left = event->button() == Qt::LeftButton;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const PageHit hit = HitTestPage(page_.layout, page_.graph.kind != 0, table_.cursor.firstVisibleRow,
+                                    table_.RowCount(), p.x(), p.y());
 
-    if (event->button() == Qt::LeftButton) {
-        bool* flag = nullptr;
-        if (Near(l.headerCollapseBox, p))
-            flag = &table_.headerCollapsed;
-        else if (!l.graphCollapseBox.empty() && Near(l.graphCollapseBox, p))
-            flag = &table_.graphCollapsed;
-        else if (Near(l.tableCollapseBox, p))
-            flag = &table_.tableCollapsed;
-        if (flag) {
-            *flag = !*flag;
-            HideEditor();
-            RenderPage();
-            return;
-        }
+    bool* flag = !left                               ? nullptr
+                 : hit.kind == PageHitKind::HeaderBox ? &table_.headerCollapsed
+                 : hit.kind == PageHitKind::GraphBox  ? &table_.graphCollapsed
+                 : hit.kind == PageHitKind::TableBox  ? &table_.tableCollapsed
+                                                      : nullptr;
+    if (flag) {
+        *flag = !*flag;
+        HideEditor();
+        RenderPage();
+        return;
     }
-
-    const bool inTable = !l.innerArea.empty() && l.innerArea.contains(p.x(), p.y());
-    const bool inTitleRow = inTable && p.y() < l.innerArea.y + kRowHeight;
-    const int64_t row = inTable ? l.RowAt(p.y(), table_.cursor.firstVisibleRow) : -1;
-    if (event->button() == Qt::LeftButton && inTitleRow) {
-        const int slot = l.SlotAt(p.x());
-        if (slot >= 0) {
+    if (left && hit.kind == PageHitKind::TitleRow) {
+        if (hit.slot >= 0) {
             HideEditor();
-            table_.HeaderClick(doc_->store, l.columns[static_cast<size_t>(slot)].bit);
+            table_.HeaderClick(doc_->store, page_.layout.columns[static_cast<size_t>(hit.slot)].bit);
             RenderPage();
         }
         return;
     }
-    if (row >= 0 && row < table_.RowCount() && l.SlotAt(p.x()) >= 0) {
-        if (event->button() == Qt::LeftButton) {
-            table_.Click(*doc_, row, shift, ctrl);
+    if (hit.kind == PageHitKind::Cell) {
+        if (left) {
+            table_.Click(*doc_, hit.row, shift, ctrl);
             RenderPage();
         } else if (event->button() == Qt::RightButton && event->modifiers() == Qt::NoModifier) {
-            table_.PointRow(*doc_, row);
+            table_.PointRow(*doc_, hit.row);
             RenderPage();
             OpenTablePopup(event->globalPosition().toPoint() + QPoint(20, 75));
         }
         return;
     }
     HideEditor();
-    const bool inGraph = InGraph(p);
-    if (inGraph && event->button() == Qt::LeftButton)
+    const bool inGraph = hit.kind == PageHitKind::Graph;
+    if (inGraph && left)
         graphMouse_.LeftPress(p.x(), p.y());
     else if (inGraph && event->button() == Qt::RightButton && event->modifiers() == Qt::NoModifier)
         graphMouse_.RightPress(p.x(), p.y(), table_.RowCount());
-    if (event->button() == Qt::LeftButton && !inTable && !inGraph) {
+    const bool inTable = hit.kind == PageHitKind::Table || hit.kind == PageHitKind::TitleRow;
+    if (left && !inTable && !inGraph) {
         table_.ClearPointed(*doc_);
         RenderPage();
     }
@@ -541,44 +530,38 @@ void CReportWindow::mouseDoubleClickEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    if (InGraph(p)) {
+    const PageHit hit = HitTestPage(l, page_.graph.kind != 0, table_.cursor.firstVisibleRow, table_.RowCount(),
+                                    p.x(), p.y());
+    switch (DoubleClickRule(l, hit, ctrl)) {
+    case DoubleClickAction::ResetZoom:
         graphMouse_.Cancel();
         graph_.zoom.Reset();
         RenderPage();
-        return;
-    }
-    // The note's lines in the left header box.
-    if (!l.headerLeftBox.empty()) {
-        if (l.noteArea.contains(p.x(), p.y())) {
-            table_.BeginEditNote();
-            ShowEditor();
-            RenderPage();
-            return;
-        }
-    }
-    const bool inRows = !l.innerArea.empty() && l.innerArea.contains(p.x(), p.y());
-    const int64_t row = inRows ? l.RowAt(p.y(), table_.cursor.firstVisibleRow) : -1;
-    const int slot = l.SlotAt(p.x());
-    if (row < 0 || row >= table_.RowCount() || slot < 0)
-        return;
-    if (ctrl) {
-        table_.PointRow(*doc_, row);
+        break;
+    case DoubleClickAction::EditNote:
+        table_.BeginEditNote();
+        ShowEditor();
+        RenderPage();
+        break;
+    case DoubleClickAction::PointAndSelectAll:
+        table_.PointRow(*doc_, hit.row);
         doc_->SetAllSelected(true);
         RenderPage();
-        return;
-    }
-    const ColumnSlot& column = l.columns[static_cast<size_t>(slot)];
-    if (column.bit == ColSampleId || column.bit == ColComment) {
+        break;
+    case DoubleClickAction::EditCell:
         // A cell partly hidden on the left or right moves sideways into view.
-        if (column.rect.x < l.cellClipLeft || column.rect.right() > l.innerArea.right())
-            columnOffset_ = std::max(0, columnOffset_ + (column.rect.x < l.cellClipLeft ? -20 : 20));
-        table_.BeginEdit(row, column.bit);
+        columnOffset_ = SidewaysOffset(l, hit.slot, columnOffset_);
+        table_.BeginEdit(hit.row, l.columns[static_cast<size_t>(hit.slot)].bit);
         RenderPage();
         ShowEditor();
-    } else if (column.bit == ColPosition || column.bit == ColDepth) {
-        table_.PointRow(*doc_, row);
+        break;
+    case DoubleClickAction::EditPosition:
+        table_.PointRow(*doc_, hit.row);
         RenderPage();
         EditPointedPosition();
+        break;
+    case DoubleClickAction::None:
+        break;
     }
 }
 
@@ -606,40 +589,27 @@ void CReportWindow::keyPressEvent(QKeyEvent* event)
         RenderPage();
         return;
     }
-    TableKey key;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        key = TableKey::Enter;
-        break;
-    case Qt::Key_Escape:
-        key = TableKey::Escape;
-        break;
-    case Qt::Key_PageUp:
-        key = TableKey::PageUp;
-        break;
-    case Qt::Key_PageDown:
-        key = TableKey::PageDown;
-        break;
-    case Qt::Key_Home:
-        key = TableKey::Home;
-        break;
-    case Qt::Key_End:
-        key = TableKey::End;
-        break;
-    case Qt::Key_Up:
-        key = TableKey::Up;
-        break;
-    case Qt::Key_Down:
-        key = TableKey::Down;
-        break;
-    case Qt::Key_Delete:
-        key = TableKey::Delete;
-        break;
-    default:
+    const PageKey pageKey = [&] {
+        switch (event->key()) {
+        case Qt::Key_Return: return PageKey::Return;
+        case Qt::Key_Enter: return PageKey::Enter;
+        case Qt::Key_Escape: return PageKey::Escape;
+        case Qt::Key_PageUp: return PageKey::PageUp;
+        case Qt::Key_PageDown: return PageKey::PageDown;
+        case Qt::Key_Home: return PageKey::Home;
+        case Qt::Key_End: return PageKey::End;
+        case Qt::Key_Up: return PageKey::Up;
+        case Qt::Key_Down: return PageKey::Down;
+        case Qt::Key_Delete: return PageKey::Delete;
+        default: return PageKey::Other;
+        }
+    }();
+    const std::optional<TableKey> tableKey = TableKeyOf(pageKey);
+    if (!tableKey) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
+    const TableKey key = *tableKey;
     if (key == TableKey::Delete)
         RunCommand(cmd::kDeleteKey);
     else
