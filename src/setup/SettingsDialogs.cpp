@@ -215,5 +215,6 @@ void InstallSettingsDialogs()
     hooks.numberFormat = &EditNumberFormatDialog;
     hooks.position = &EditPositionSettingsDialog;
     hooks.graph = &RunGraphSettings;
+    hooks.table = &RunTableSettings;
     InstallSettingsDialogHooks(std::move(hooks));
 }

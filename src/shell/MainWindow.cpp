@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWhatsThis>
 
 #include "acquisition/AcquisitionEngine.h"
 #include "acquisition/RepeatGroups.h"
@@ -45,6 +46,7 @@
 #include "view/ReportOutput.h"
 #include "view/ReportWindow.h"
 #include "view/Trace.h"
+#include "view/model/CommandEnabling.h"
 
 namespace
 {
@@ -154,27 +156,24 @@ void CMainFrame::BuildMenus()
         CReportWindow* report = ActiveReport();
         return report && report->EditBox()->isVisible() ? report->EditBox() : nullptr;
     };
-    QAction* copy = AddCommand(editMenu_, QStringLiteral("&Copy"), "cmd57634", QKeySequence::Copy);
-    connect(copy, &QAction::triggered, this, [this] {
-        if (CReportWindow* report = ActiveReport())
-            report->Output().Copy();
+    QAction* copy = GatedCommand(editMenu_, QStringLiteral("&Copy"), cmd::kCopy,
+                                 [](CReportWindow& r) { r.RunCommand(cmd::kCopy); });
+    copy->setShortcut(QKeySequence::Copy);
+    QAction* cut = GatedCommand(editMenu_, QStringLiteral("Cu&t"), cmd::kCut, [](CReportWindow& r) {
+        r.RunCommand(cmd::kCut);
+        r.RenderPage();
     });
-    QAction* cut = AddCommand(editMenu_, QStringLiteral("Cu&t"), "cmd57635", QKeySequence::Cut);
-    connect(cut, &QAction::triggered, this, [this] {
-        if (CReportWindow* report = ActiveReport()) {
-            report->Output().Cut();
-            report->RenderPage();
-        }
-    });
-    QAction* paste = AddCommand(editMenu_, QStringLiteral("&Paste"), "cmd57637", QKeySequence::Paste);
-    connect(paste, &QAction::triggered, this, [editBox] {
+    cut->setShortcut(QKeySequence::Cut);
+    QAction* paste = GatedCommand(editMenu_, QStringLiteral("&Paste"), cmd::kPaste, [editBox](CReportWindow&) {
         if (QLineEdit* box = editBox())
             box->paste();
     });
+    paste->setShortcut(QKeySequence::Paste);
+    connect(editMenu_, &QMenu::aboutToShow, this, &CMainFrame::ApplyGates);
+    connect(editMenu_, &QMenu::aboutToHide, this, &CMainFrame::OpenGatesForKeys);
     // The editor keeps its own shortcuts while it has the focus.
     for (QAction* a : {copy, cut, paste})
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    reportActions_ << copy << cut << paste;
 
     // The Meters menu works once meters are attached (AttachHardware); its search options
     // dialog is not built yet, so that item stays greyed.
@@ -201,6 +200,10 @@ void CMainFrame::BuildMenus()
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* topics = AddCommand(help, QStringLiteral("&Help Topics"), "cmd57667", QKeySequence(Qt::Key_F1));
     connect(topics, &QAction::triggered, this, [] { OpenManual(); });
+    // Shift+F1: help on the item clicked next.
+    QAction* contextHelp = QWhatsThis::createAction(this);
+    contextHelp->setObjectName(QStringLiteral("cmdContextHelp"));
+    help->addAction(contextHelp);
     help->addSeparator();
     for (QAction* key : runActions_)
         help->addAction(key);
@@ -216,52 +219,45 @@ void CMainFrame::BuildReportMenus()
     reportMenu_ = new QMenu(QStringLiteral("&Report"), this);
     reportMenu_->setObjectName(QStringLiteral("reportMenu"));
     menuBar()->addMenu(reportMenu_);
-    auto command = [this](const QString& text, const char* name, auto run) {
-        QAction* action = AddCommand(reportMenu_, text, name);
-        connect(action, &QAction::triggered, this, [this, run] {
-            if (CReportWindow* report = ActiveReport()) {
-                report->RunEngineCall([&] { run(*report); });
-                report->RenderPage();
-            }
+    // Engine calls run so that messages arriving during their dialogs wait for them.
+    auto command = [this](const QString& text, int id, auto run) {
+        return GatedCommand(reportMenu_, text, id, [run](CReportWindow& report) {
+            report.RunEngineCall([&] { run(report); });
+            report.RenderPage();
         });
-        reportActions_ << action;
-        return action;
     };
-    QAction* meterSelection = command(QStringLiteral("&Meter Selection..."), "cmd32793",
-                                      [](CReportWindow& r) { ViewCommands(r.Engine()).MeterSelection(); });
-    QAction* protocolSettings = command(QStringLiteral("Meas. &Protocol..."), "cmd32822",
-                                        [](CReportWindow& r) { RunProtocolSettings(r); });
-    command(QStringLiteral("&Table Settings..."), "cmd32796", [](CReportWindow& r) { RunTableSettings(r); });
-    command(QStringLiteral("&Graph Settings..."), "cmd32821", [](CReportWindow& r) { RunGraphSettings(r); });
-    QAction* positionSettings =
-        command(QStringLiteral("&Position Settings..."), "cmd32829",
-                [](CReportWindow& r) { ViewCommands(r.Engine()).PositionSettings(); });
-    // What changes the running protocol, its meter or its records waits until the run ends;
-    // table, graph and number format only change what is shown.
-    connect(reportMenu_, &QMenu::aboutToShow, this,
-            [this, meterSelection, protocolSettings, positionSettings] {
-                CReportWindow* report = ActiveReport();
-                const bool idle = report && report->Engine().State().runActive == 0;
-                for (QAction* action :
-                     {meterSelection, protocolSettings, positionSettings, deleteSelected_, deleteAll_})
-                    action->setEnabled(idle);
-            });
-    command(QStringLiteral("&Number Format..."), "cmd32827",
+    command(QStringLiteral("&Meter Selection..."), cmd::kMeterSelection,
+            [](CReportWindow& r) { ViewCommands(r.Engine()).MeterSelection(); });
+    command(QStringLiteral("Meas. &Protocol..."), cmd::kProtocol, [](CReportWindow& r) { RunProtocolSettings(r); });
+    command(QStringLiteral("&Table Settings..."), cmd::kTableSettings, [](CReportWindow& r) { RunTableSettings(r); });
+    command(QStringLiteral("&Graph Settings..."), cmd::kGraphSettings, [](CReportWindow& r) { RunGraphSettings(r); });
+    command(QStringLiteral("&Position Settings..."), cmd::kPositionSettings,
+            [](CReportWindow& r) { ViewCommands(r.Engine()).PositionSettings(); });
+    command(QStringLiteral("&Number Format..."), cmd::kNumberFormat,
             [](CReportWindow& r) { ViewCommands(r.Engine()).NumberFormat(); });
     BuildMeterWindowCommand();
     reportMenu_->addSeparator();
-    deleteSelected_ =
-        command(QStringLiteral("Delete Selected"), "cmd1076", [](CReportWindow& r) { r.DeleteSelected(); });
-    deleteAll_ = command(QStringLiteral("Delete All"), "cmd1077", [](CReportWindow& r) { r.DeleteAll(); });
+    // The deletes ask their own questions; the window runs them through its gate.
+    auto windowCommand = [this](const QString& text, int id) {
+        return GatedCommand(reportMenu_, text, id, [id](CReportWindow& r) {
+            r.RunCommand(id);
+            r.RenderPage();
+        });
+    };
+    deleteSelected_ = windowCommand(QStringLiteral("Delete Selected"), cmd::kDeleteSelected);
+    deleteAll_ = windowCommand(QStringLiteral("Delete All"), cmd::kDeleteAll);
     BuildRepeatCommands();
     reportMenu_->addSeparator();
     // The page's run buttons from the keyboard (listed in the Help menu too).
-    runActions_ << command(QStringLiteral("Start Measurement"), "keyStart",
-                           [](CReportWindow& r) { r.EngineCommand(1078); });
-    runActions_ << command(QStringLiteral("Start Single Cycle"), "keySingleCycle",
-                           [](CReportWindow& r) { r.EngineCommand(1179); });
-    runActions_ << command(QStringLiteral("Stop Measurement"), "keyStop",
-                           [](CReportWindow& r) { r.EngineCommand(1079); });
+    runActions_ << windowCommand(QStringLiteral("Start Measurement"), cmd::kStart);
+    runActions_ << windowCommand(QStringLiteral("Start Single Cycle"), cmd::kSingleCycle);
+    runActions_ << windowCommand(QStringLiteral("Stop Measurement"), cmd::kStop);
+    // The flows find these by their old names.
+    runActions_[0]->setObjectName(QStringLiteral("keyStart"));
+    runActions_[1]->setObjectName(QStringLiteral("keySingleCycle"));
+    runActions_[2]->setObjectName(QStringLiteral("keyStop"));
+    connect(reportMenu_, &QMenu::aboutToShow, this, &CMainFrame::ApplyGates);
+    connect(reportMenu_, &QMenu::aboutToHide, this, &CMainFrame::OpenGatesForKeys);
     runActions_[0]->setShortcut(QKeySequence(Qt::Key_F9));
     runActions_[1]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
     runActions_[2]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
@@ -276,12 +272,91 @@ void CMainFrame::BuildReportMenus()
     statusBarAction->setChecked(true);
     connect(statusBarAction, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
+    BuildWindowMenu();
+}
+
+QAction* CMainFrame::GatedCommand(QMenu* menu, const QString& text, int id,
+                                  const std::function<void(CReportWindow&)>& run)
+{
+    QAction* action = AddCommand(menu, text, QStringLiteral("cmd%1").arg(id).toLatin1().constData());
+    connect(action, &QAction::triggered, this, [this, id, run] {
+        CReportWindow* report = ActiveReport();
+        // Asked at the moment of the command: a closed gate does nothing and shows nothing.
+        if (report && report->Gate(id).enabled)
+            run(*report);
+    });
+    reportActions_ << action;
+    gatedActions_ << qMakePair(action, id);
+    return action;
+}
+
+void CMainFrame::ApplyGates()
+{
+    CReportWindow* report = ActiveReport();
+    for (const auto& [action, id] : gatedActions_)
+        action->setEnabled(report && report->Gate(id).enabled);
+}
+
+void CMainFrame::OpenGatesForKeys()
+{
+    // A disabled action's accelerator would never reach its handler, and the gate's state
+    // moves without the menus knowing (a run starts, a reading arrives): the handler asks.
+    const bool hasReport = ActiveReport() != nullptr;
+    for (const auto& [action, id] : gatedActions_)
+        action->setEnabled(hasReport);
+}
+
+void CMainFrame::BuildWindowMenu()
+{
     windowMenu_ = menuBar()->addMenu(QStringLiteral("&Window"));
     windowMenu_->setObjectName(QStringLiteral("windowMenu"));
     connect(AddCommand(windowMenu_, QStringLiteral("&Cascade"), "cmd57650"), &QAction::triggered, mdi_,
             &QMdiArea::cascadeSubWindows);
     connect(AddCommand(windowMenu_, QStringLiteral("&Tile"), "cmd57651"), &QAction::triggered, mdi_,
             &QMdiArea::tileSubWindows);
+    // Ctrl+F6 and Ctrl+Tab go round the open reports, with Shift the other way.
+    QAction* next = AddCommand(windowMenu_, QStringLiteral("Ne&xt Window"), "cmdNextWindow");
+    next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+    connect(next, &QAction::triggered, mdi_, &QMdiArea::activateNextSubWindow);
+    QAction* previous = AddCommand(windowMenu_, QStringLiteral("Pre&vious Window"), "cmdPreviousWindow");
+    previous->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    connect(previous, &QAction::triggered, mdi_, &QMdiArea::activatePreviousSubWindow);
+    // The shortcuts hold over the whole frame, the report pages included.
+    for (QAction* a : {next, previous})
+        a->setShortcutContext(Qt::WindowShortcut);
+    windowMenu_->addSeparator();
+    connect(windowMenu_, &QMenu::aboutToShow, this, &CMainFrame::RefreshWindowList);
+    RefreshWindowList();
+}
+
+void CMainFrame::RefreshWindowList()
+{
+    // The open reports in the order they were opened, the active one checked.
+    for (QAction* action : windowListActions_)
+        delete action;
+    windowListActions_.clear();
+    const CReportWindow* active = ActiveReport();
+    const QList<QMdiSubWindow*> subs = mdi_->subWindowList();
+    for (qsizetype i = 0; i < subs.size(); ++i) {
+        auto* report = qobject_cast<CReportWindow*>(subs[i]->widget());
+        if (!report)
+            continue;
+        const QString label = i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(report->DocumentTitle())
+                                     : QStringLiteral("%1 %2").arg(i + 1).arg(report->DocumentTitle());
+        QAction* action = windowMenu_->addAction(label);
+        action->setObjectName(QStringLiteral("windowReport%1").arg(i + 1));
+        action->setCheckable(true);
+        action->setChecked(report == active);
+        QMdiSubWindow* sub = subs[i];
+        connect(action, &QAction::triggered, this, [this, sub] {
+            if (mdi_->subWindowList().contains(sub)) {
+                mdi_->setActiveSubWindow(sub);
+                RefreshWindowList();
+            }
+        });
+        windowListActions_ << action;
+    }
 }
 
 void CMainFrame::BuildRepeatCommands()
@@ -290,33 +365,26 @@ void CMainFrame::BuildRepeatCommands()
     QMenu* repeats = reportMenu_->addMenu(QStringLiteral("Manage Repeated Measures (Selected Groups)"));
     repeats->setObjectName(QStringLiteral("menuRepeats"));
     const std::array<const char*, 3> names = {"cmd32857", "cmd32858", "cmd32859"};
+    const std::array<int, 3> ids = {cmd::kMergeSelectedMenu, cmd::kSmallestSelectedMenu, cmd::kLargestSelectedMenu};
     for (int which : {kMergeRepeats, kRemoveSmallest, kRemoveLargest}) {
-        QAction* action = AddCommand(repeats, CReportWindow::RepeatCommandText(which), names[static_cast<size_t>(which)]);
-        connect(action, &QAction::triggered, this, [this, which] {
-            if (CReportWindow* report = ActiveReport())
-                report->ManageRepeats(which, -1);
-        });
+        const int id = ids[static_cast<size_t>(which)];
+        QAction* action = GatedCommand(repeats, CReportWindow::RepeatCommandText(which), id,
+                                       [id](CReportWindow& r) { r.RunCommand(id); });
+        action->setObjectName(QString::fromLatin1(names[static_cast<size_t>(which)]));
     }
     connect(reportMenu_, &QMenu::aboutToShow, this, [this, repeats] {
         CReportWindow* report = ActiveReport();
-        repeats->menuAction()->setEnabled(report && report->SelectedGroupsManageable());
+        repeats->menuAction()->setEnabled(report && report->Gate(cmd::kMergeSelectedMenu).enabled);
     });
 }
 
 void CMainFrame::BuildMeterWindowCommand()
 {
     // The report's meter shows its own window (only while the report has a meter).
-    QAction* meterWindow = AddCommand(reportMenu_, QStringLiteral("Meter Window"), "cmd32826");
-    connect(meterWindow, &QAction::triggered, this, [this] {
-        CReportWindow* report = ActiveReport();
-        if (!report || !hardware_ || report->Engine().State().meterIndex < 0)
-            return;
-        hardware_->Board().Post(
-            Message(SwitchboardMsg::WM_SB_SHOW_METER_WINDOW, report->Engine().State().meterIndex, 0));
-    });
-    connect(reportMenu_, &QMenu::aboutToShow, this, [this, meterWindow] {
-        CReportWindow* report = ActiveReport();
-        meterWindow->setEnabled(report && report->Engine().State().meterIndex >= 0);
+    GatedCommand(reportMenu_, QStringLiteral("Meter Window"), cmd::kMeterWindow, [this](CReportWindow& report) {
+        if (hardware_)
+            hardware_->Board().Post(
+                Message(SwitchboardMsg::WM_SB_SHOW_METER_WINDOW, report.Engine().State().meterIndex, 0));
     });
 }
 
@@ -326,6 +394,7 @@ void CMainFrame::UpdateMenus()
     for (QAction* action : reportActions_)
         action->setEnabled(hasReport);
     reportMenu_->menuAction()->setVisible(hasReport);
+    RefreshWindowList();
 }
 
 CReportWindow* CMainFrame::ActiveReport() const

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "view/ReportWindow.h"
@@ -76,6 +77,14 @@ private:
     void BuildMeterWindowCommand();
     void BuildRepeatCommands();
     void UpdateMenus();
+    // The gated commands' enabled states from the active report's gate (menus about to show).
+    void ApplyGates();
+    // Back on, so that accelerators reach their handlers, which ask the gate then.
+    void OpenGatesForKeys();
+    // A report command with its id: the handler runs only when the report's gate is open.
+    QAction* GatedCommand(QMenu* menu, const QString& text, int id, const std::function<void(CReportWindow&)>& run);
+    void BuildWindowMenu();
+    void RefreshWindowList();
     void RefreshRecentMenu();
     void OnOpen();
     void RebuildMetersMenu();
@@ -94,6 +103,8 @@ private:
     QMenu* windowMenu_ = nullptr;
     QList<QAction*> reportActions_; // on only while a report window is active
     QList<QAction*> runActions_;    // F9, Ctrl+F9, Shift+F9
+    QList<QPair<QAction*, int>> gatedActions_; // report commands and their ids
+    QList<QAction*> windowListActions_;        // the Window menu's open reports
     QAction* recentSeparator_ = nullptr;
     QAction* findMeters_ = nullptr;
     QAction* searchOptions_ = nullptr;

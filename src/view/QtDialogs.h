@@ -61,6 +61,7 @@ struct SettingsDialogHooks {
     std::function<bool(QWidget*, Dialogs&, NumberFormatRequest&)> numberFormat;
     std::function<bool(QWidget*, Dialogs&, PositionSettingsRequest&)> position;
     std::function<bool(CReportWindow&)> graph; // the graph popup's "Graph Settings..."
+    std::function<bool(CReportWindow&)> table; // the table popup's "Table Settings..."
 };
 void InstallSettingsDialogHooks(SettingsDialogHooks hooks);
 const SettingsDialogHooks& InstalledSettingsDialogHooks();

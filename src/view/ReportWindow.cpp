@@ -34,6 +34,8 @@
 #include "view/ReportOutput.h"
 #include "view/Trace.h"
 #include "view/model/CommandEnabling.h"
+#include "view/model/CommandState.h"
+#include "view/model/PageInput.h"
 #include "view/model/RunProgress.h"
 
 namespace
@@ -70,12 +72,6 @@ QPalette PagePalette()
     palette.setColor(QPalette::Highlight, QColor(0, 82, 155));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     return palette;
-}
-
-bool Near(const PageRect& box, const QPoint& p)
-{
-    // A little slack around the 11-px boxes.
-    return p.x() >= box.x - 2 && p.x() <= box.right() + 2 && p.y() >= box.y - 2 && p.y() <= box.bottom() + 2;
 }
 
 } // namespace
@@ -213,6 +209,10 @@ void CReportWindow::ReportChanged()
 
 void CReportWindow::EngineCommand(int id)
 {
+    // F9, Ctrl+F9 and Shift+F9 are the buttons' commands: a button that cannot be pressed now
+    // (hidden during a run, disabled without a meter) leaves its key without effect too.
+    if (!Gate(id).enabled)
+        return;
     host_->Call([this, id] { engine_->OnCommand(id); });
 }
 
@@ -373,13 +373,8 @@ void CReportWindow::PlaceChildren()
     const int buttonY = strip.y + (strip.h - 26) / 2;
     place(deleteSelected_, {strip.x + 10, buttonY, 130, 26}, !strip.empty());
     place(deleteAll_, {strip.x + 150, buttonY, 130, 26}, !strip.empty());
-    TableCommandInput in;
-    in.recordCount = doc_->store.Count();
-    in.selectedCount = doc_->store.CountSelected();
-    in.runActive = engine_->State().runActive != 0;
-    const TableCommands enabled = EnabledTableCommands(in);
-    deleteSelected_->setEnabled(enabled.deleteSelected);
-    deleteAll_->setEnabled(enabled.deleteAll);
+    deleteSelected_->setEnabled(Gate(cmd::kDeleteSelected).enabled);
+    deleteAll_->setEnabled(Gate(cmd::kDeleteAll).enabled);
     SyncRunControls();
 
     if (editBox_->isVisible() || table_.Editing())
@@ -419,56 +414,50 @@ void CReportWindow::mousePressEvent(QMouseEvent* event)
 {
     setFocus();
     const QPoint p = PagePoint(event->position().toPoint());
-    const PageLayout& l = page_.layout;
+    const bool left = event->button() == Qt::LeftButton;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const PageHit hit = HitTestPage(page_.layout, page_.graph.kind != 0, table_.cursor.firstVisibleRow,
+                                    table_.RowCount(), p.x(), p.y());
 
-    if (event->button() == Qt::LeftButton) {
-        bool* flag = nullptr;
-        if (Near(l.headerCollapseBox, p))
-            flag = &table_.headerCollapsed;
-        else if (!l.graphCollapseBox.empty() && Near(l.graphCollapseBox, p))
-            flag = &table_.graphCollapsed;
-        else if (Near(l.tableCollapseBox, p))
-            flag = &table_.tableCollapsed;
-        if (flag) {
-            *flag = !*flag;
-            HideEditor();
-            RenderPage();
-            return;
-        }
+    bool* flag = !left                               ? nullptr
+                 : hit.kind == PageHitKind::HeaderBox ? &table_.headerCollapsed
+                 : hit.kind == PageHitKind::GraphBox  ? &table_.graphCollapsed
+                 : hit.kind == PageHitKind::TableBox  ? &table_.tableCollapsed
+                                                      : nullptr;
+    if (flag) {
+        *flag = !*flag;
+        HideEditor();
+        RenderPage();
+        return;
     }
-
-    const bool inTable = !l.innerArea.empty() && l.innerArea.contains(p.x(), p.y());
-    const bool inTitleRow = inTable && p.y() < l.innerArea.y + kRowHeight;
-    const int64_t row = inTable ? l.RowAt(p.y(), table_.cursor.firstVisibleRow) : -1;
-    if (event->button() == Qt::LeftButton && inTitleRow) {
-        const int slot = l.SlotAt(p.x());
-        if (slot >= 0) {
+    if (left && hit.kind == PageHitKind::TitleRow) {
+        if (hit.slot >= 0) {
             HideEditor();
-            table_.HeaderClick(doc_->store, l.columns[static_cast<size_t>(slot)].bit);
+            table_.HeaderClick(doc_->store, page_.layout.columns[static_cast<size_t>(hit.slot)].bit);
             RenderPage();
         }
         return;
     }
-    if (row >= 0 && row < table_.RowCount() && l.SlotAt(p.x()) >= 0) {
-        if (event->button() == Qt::LeftButton) {
-            table_.Click(*doc_, row, shift, ctrl);
+    if (hit.kind == PageHitKind::Cell) {
+        if (left) {
+            table_.Click(*doc_, hit.row, shift, ctrl);
             RenderPage();
         } else if (event->button() == Qt::RightButton && event->modifiers() == Qt::NoModifier) {
-            table_.PointRow(*doc_, row);
+            table_.PointRow(*doc_, hit.row);
             RenderPage();
             OpenTablePopup(event->globalPosition().toPoint() + QPoint(20, 75));
         }
         return;
     }
     HideEditor();
-    const bool inGraph = InGraph(p);
-    if (inGraph && event->button() == Qt::LeftButton)
+    const bool inGraph = hit.kind == PageHitKind::Graph;
+    if (inGraph && left)
         graphMouse_.LeftPress(p.x(), p.y());
     else if (inGraph && event->button() == Qt::RightButton && event->modifiers() == Qt::NoModifier)
         graphMouse_.RightPress(p.x(), p.y(), table_.RowCount());
-    if (event->button() == Qt::LeftButton && !inTable && !inGraph) {
+    const bool inTable = hit.kind == PageHitKind::Table || hit.kind == PageHitKind::TitleRow;
+    if (left && !inTable && !inGraph) {
         table_.ClearPointed(*doc_);
         RenderPage();
     }
@@ -541,44 +530,38 @@ void CReportWindow::mouseDoubleClickEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    if (InGraph(p)) {
+    const PageHit hit = HitTestPage(l, page_.graph.kind != 0, table_.cursor.firstVisibleRow, table_.RowCount(),
+                                    p.x(), p.y());
+    switch (DoubleClickRule(l, hit, ctrl)) {
+    case DoubleClickAction::ResetZoom:
         graphMouse_.Cancel();
         graph_.zoom.Reset();
         RenderPage();
-        return;
-    }
-    // The note's lines in the left header box.
-    if (!l.headerLeftBox.empty()) {
-        if (l.noteArea.contains(p.x(), p.y())) {
-            table_.BeginEditNote();
-            ShowEditor();
-            RenderPage();
-            return;
-        }
-    }
-    const bool inRows = !l.innerArea.empty() && l.innerArea.contains(p.x(), p.y());
-    const int64_t row = inRows ? l.RowAt(p.y(), table_.cursor.firstVisibleRow) : -1;
-    const int slot = l.SlotAt(p.x());
-    if (row < 0 || row >= table_.RowCount() || slot < 0)
-        return;
-    if (ctrl) {
-        table_.PointRow(*doc_, row);
+        break;
+    case DoubleClickAction::EditNote:
+        table_.BeginEditNote();
+        ShowEditor();
+        RenderPage();
+        break;
+    case DoubleClickAction::PointAndSelectAll:
+        table_.PointRow(*doc_, hit.row);
         doc_->SetAllSelected(true);
         RenderPage();
-        return;
-    }
-    const ColumnSlot& column = l.columns[static_cast<size_t>(slot)];
-    if (column.bit == ColSampleId || column.bit == ColComment) {
+        break;
+    case DoubleClickAction::EditCell:
         // A cell partly hidden on the left or right moves sideways into view.
-        if (column.rect.x < l.cellClipLeft || column.rect.right() > l.innerArea.right())
-            columnOffset_ = std::max(0, columnOffset_ + (column.rect.x < l.cellClipLeft ? -20 : 20));
-        table_.BeginEdit(row, column.bit);
+        columnOffset_ = SidewaysOffset(l, hit.slot, columnOffset_);
+        table_.BeginEdit(hit.row, l.columns[static_cast<size_t>(hit.slot)].bit);
         RenderPage();
         ShowEditor();
-    } else if (column.bit == ColPosition || column.bit == ColDepth) {
-        table_.PointRow(*doc_, row);
-        commands_->EditPosition(table_.cursor);
+        break;
+    case DoubleClickAction::EditPosition:
+        table_.PointRow(*doc_, hit.row);
         RenderPage();
+        EditPointedPosition();
+        break;
+    case DoubleClickAction::None:
+        break;
     }
 }
 
@@ -602,49 +585,33 @@ void CReportWindow::keyPressEvent(QKeyEvent* event)
 {
     // The menu's copy and cut leave these keys to the focused widget: here, the table.
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
-        if (event->matches(QKeySequence::Copy))
-            output_->Copy();
-        else
-            output_->Cut();
+        RunCommand(event->matches(QKeySequence::Copy) ? cmd::kCopy : cmd::kCut);
         RenderPage();
         return;
     }
-    TableKey key;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        key = TableKey::Enter;
-        break;
-    case Qt::Key_Escape:
-        key = TableKey::Escape;
-        break;
-    case Qt::Key_PageUp:
-        key = TableKey::PageUp;
-        break;
-    case Qt::Key_PageDown:
-        key = TableKey::PageDown;
-        break;
-    case Qt::Key_Home:
-        key = TableKey::Home;
-        break;
-    case Qt::Key_End:
-        key = TableKey::End;
-        break;
-    case Qt::Key_Up:
-        key = TableKey::Up;
-        break;
-    case Qt::Key_Down:
-        key = TableKey::Down;
-        break;
-    case Qt::Key_Delete:
-        key = TableKey::Delete;
-        break;
-    default:
+    const PageKey pageKey = [&] {
+        switch (event->key()) {
+        case Qt::Key_Return: return PageKey::Return;
+        case Qt::Key_Enter: return PageKey::Enter;
+        case Qt::Key_Escape: return PageKey::Escape;
+        case Qt::Key_PageUp: return PageKey::PageUp;
+        case Qt::Key_PageDown: return PageKey::PageDown;
+        case Qt::Key_Home: return PageKey::Home;
+        case Qt::Key_End: return PageKey::End;
+        case Qt::Key_Up: return PageKey::Up;
+        case Qt::Key_Down: return PageKey::Down;
+        case Qt::Key_Delete: return PageKey::Delete;
+        default: return PageKey::Other;
+        }
+    }();
+    const std::optional<TableKey> tableKey = TableKeyOf(pageKey);
+    if (!tableKey) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
+    const TableKey key = *tableKey;
     if (key == TableKey::Delete)
-        DeleteKey();
+        RunCommand(cmd::kDeleteKey);
     else
         table_.Key(*doc_, key, page_.layout.VisibleRowCapacity());
     RenderPage();
@@ -712,83 +679,148 @@ void CReportWindow::CommitEditor()
     RenderPage();
 }
 
-TableCommandInput CReportWindow::TableInput() const
+TableCommandInput CReportWindow::CommandInput() const
 {
-    TableCommandInput in;
-    in.recordCount = doc_->store.Count();
-    in.selectedCount = doc_->store.CountSelected();
-    in.hasPointed = table_.cursor.pointedRow >= 0;
-    const CMeasurement* pointed = doc_->store.Lookup(table_.IdAt(table_.cursor.pointedRow));
-    in.pointedInGroup = pointed && pointed->repeatOf > 0;
-    in.repeatGroupCount = static_cast<int64_t>(engine_->State().repeatGroups.size());
-    in.selectedGroups = CountSelectedGroups(*doc_, engine_->State());
-    in.runActive = engine_->State().runActive != 0;
-    return in;
+    return CommandStateOf(*doc_, table_, engine_->State(), engine_->Buttons(), editBox_->isVisible());
+}
+
+CommandGate CReportWindow::Gate(int id) const
+{
+    return GateOf(id, CommandInput());
+}
+
+bool CReportWindow::RunCommand(int id)
+{
+    if (!Gate(id).enabled)
+        return false;
+    switch (id) {
+    case cmd::kDeleteSelected:
+        DeleteSelected();
+        break;
+    case cmd::kDeleteAll:
+        DeleteAll();
+        break;
+    case cmd::kDeleteKey:
+        DeleteKey();
+        break;
+    case cmd::kCut:
+        output_->Cut();
+        break;
+    case cmd::kCutSelected:
+        CutSelected();
+        break;
+    case cmd::kCopy:
+    case cmd::kCopySelected:
+        output_->Copy();
+        break;
+    case cmd::kStart:
+    case cmd::kStop:
+    case cmd::kSingleCycle:
+        EngineCommand(id);
+        break;
+    case cmd::kFullStatistics:
+    case cmd::kFullStatisticsGraph:
+        output_->FullStatistics();
+        break;
+    case cmd::kSelectionStatistics:
+        output_->SelectionStatistics();
+        break;
+    case cmd::kMoreInfo:
+    case cmd::kMoreInfoGraph:
+        output_->MoreInfo();
+        break;
+    case cmd::kEditPosition:
+        EditPointedPosition();
+        break;
+    case cmd::kCopyGraph:
+        CopyGraph();
+        break;
+    case cmd::kMergePointed:
+    case cmd::kSmallestPointed:
+    case cmd::kLargestPointed:
+        ManageRepeats(id == cmd::kMergePointed ? kMergeRepeats
+                      : id == cmd::kSmallestPointed ? kRemoveSmallest
+                                                    : kRemoveLargest,
+                      table_.PointedId());
+        break;
+    case cmd::kMergeSelected:
+    case cmd::kMergeSelectedMenu:
+        ManageRepeats(kMergeRepeats, -1);
+        break;
+    case cmd::kSmallestSelected:
+    case cmd::kSmallestSelectedMenu:
+        ManageRepeats(kRemoveSmallest, -1);
+        break;
+    case cmd::kLargestSelected:
+    case cmd::kLargestSelectedMenu:
+        ManageRepeats(kRemoveLargest, -1);
+        break;
+    case cmd::kTableSettingsPopup:
+        if (const auto& table = InstalledSettingsDialogHooks().table)
+            table(*this);
+        break;
+    case cmd::kGraphSettingsPopup:
+        if (const auto& graph = InstalledSettingsDialogHooks().graph)
+            graph(*this);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+void CReportWindow::EditPointedPosition()
+{
+    // The double click reaches here as the popup's item does, through the same gate: no
+    // position dialog under a running measurement's prompts.
+    if (!Gate(cmd::kEditPosition).enabled)
+        return;
+    commands_->EditPosition(table_.cursor);
+    RenderPage();
 }
 
 void CReportWindow::OpenTablePopup(const QPoint& globalPos)
 {
-    const TableCommands enabled = EnabledTableCommands(TableInput());
-
+    const TableCommandInput in = CommandInput();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menu158"));
-    auto add = [&](const QString& text, const char* name, bool on) {
-        QAction* action = menu.addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setEnabled(on);
+    // The chosen command runs once the menu has gone, through the gate again: the state may
+    // have moved while the menu was open.
+    int chosen = 0;
+    auto add = [&](QMenu* into, const QString& text, int id) {
+        QAction* action = into->addAction(text);
+        action->setObjectName(QStringLiteral("cmd%1").arg(id));
+        action->setEnabled(Enabled(id, in));
+        connect(action, &QAction::triggered, &menu, [&chosen, id] { chosen = id; });
         return action;
     };
-    QAction* fullStatistics = add(QStringLiteral("&Full Statistics..."), "cmd32800", true);
-    QAction* statistics =
-        add(QStringLiteral("Selection &Statistics..."), "cmd32804", enabled.selectionStatistics);
-    QAction* copy = add(QStringLiteral("&Copy Selected"), "cmd32802", enabled.copySelected);
-    copy->setShortcut(QKeySequence::Copy);
-    QAction* cut = add(QStringLiteral("C&ut Selected"), "cmd32813", enabled.cutSelected);
-    cut->setShortcut(QKeySequence::Cut);
+    add(&menu, QStringLiteral("&Full Statistics..."), cmd::kFullStatistics);
+    add(&menu, QStringLiteral("Selection &Statistics..."), cmd::kSelectionStatistics);
+    add(&menu, QStringLiteral("&Copy Selected"), cmd::kCopySelected)->setShortcut(QKeySequence::Copy);
+    add(&menu, QStringLiteral("C&ut Selected"), cmd::kCutSelected)->setShortcut(QKeySequence::Cut);
     menu.addSeparator();
-    QAction* info = add(QStringLiteral("&More Info..."), "cmd32801", enabled.moreInfo);
-    QAction* position = add(QStringLiteral("Edit &Position..."), "cmd32812", enabled.editPosition);
+    add(&menu, QStringLiteral("&More Info..."), cmd::kMoreInfo);
+    add(&menu, QStringLiteral("Edit &Position..."), cmd::kEditPosition);
+    add(&menu, QStringLiteral("&Table Settings..."), cmd::kTableSettingsPopup)
+        ->setEnabled(Enabled(cmd::kTableSettingsPopup, in) && InstalledSettingsDialogHooks().table);
     menu.addSeparator();
     // Repeats: the pointed record's group, or every group with a selected member.
-    const int64_t pointedRowId = table_.IdAt(table_.cursor.pointedRow);
-    const int64_t pointedId = doc_->store.Lookup(pointedRowId) ? pointedRowId : -1;
-    std::vector<std::pair<QAction*, std::function<void()>>> repeatCommands;
-    auto manage = [&](const QString& title, const char* name, bool on, int64_t groupOf,
-                      std::array<const char*, 3> ids) {
+    auto manage = [&](const QString& title, const char* name, std::array<int, 3> ids) {
         QMenu* sub = menu.addMenu(title);
         sub->setObjectName(QString::fromLatin1(name));
-        sub->menuAction()->setEnabled(on);
-        for (int which : {kMergeRepeats, kRemoveSmallest, kRemoveLargest}) {
-            QAction* action = sub->addAction(RepeatCommandText(which));
-            action->setObjectName(QString::fromLatin1(ids[static_cast<size_t>(which)]));
-            repeatCommands.emplace_back(action, [this, which, groupOf] { ManageRepeats(which, groupOf); });
-        }
+        sub->menuAction()->setEnabled(Enabled(ids[0], in));
+        for (int which : {kMergeRepeats, kRemoveSmallest, kRemoveLargest})
+            add(sub, RepeatCommandText(which), ids[static_cast<size_t>(which)]);
     };
     manage(QStringLiteral("Manage Repeated Measures For Pointed Group"), "menuPointedGroup",
-           enabled.managePointedGroup, pointedId, {"cmd32843", "cmd32839", "cmd32840"});
+           {cmd::kMergePointed, cmd::kSmallestPointed, cmd::kLargestPointed});
     manage(QStringLiteral("Manage Repeated Measures For All Selected Groups"), "menuSelectedGroups",
-           enabled.manageSelectedGroups, -1, {"cmd32844", "cmd32852", "cmd32851"});
+           {cmd::kMergeSelected, cmd::kSmallestSelected, cmd::kLargestSelected});
     trace::TraceMenu(&menu);
-    QAction* chosen = menu.exec(globalPos);
-    for (const auto& [action, run] : repeatCommands) {
-        if (chosen == action) {
-            run();
-            return;
-        }
-    }
-    if (chosen == position) {
-        commands_->EditPosition(table_.cursor);
+    menu.exec(globalPos);
+    if (chosen != 0) {
+        RunCommand(chosen);
         RenderPage();
-    } else if (chosen == fullStatistics) {
-        output_->FullStatistics();
-    } else if (chosen == statistics) {
-        output_->SelectionStatistics();
-    } else if (chosen == copy) {
-        output_->Copy();
-    } else if (chosen == cut) {
-        output_->Cut();
-    } else if (chosen == info) {
-        output_->MoreInfo();
     }
 }
 
@@ -815,29 +847,30 @@ void CReportWindow::ManageRepeats(int which, int64_t groupOf)
 
 bool CReportWindow::SelectedGroupsManageable() const
 {
-    return MenuRepeatCommandsEnabled(TableInput());
+    return MenuRepeatCommandsEnabled(CommandInput());
 }
 
 void CReportWindow::OpenGraphPopup(const QPoint& globalPos)
 {
+    const TableCommandInput in = CommandInput();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menu159"));
-    auto add = [&](const QString& text, const char* name, bool on) {
+    int chosen = 0;
+    auto add = [&](const QString& text, int id) {
         QAction* action = menu.addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setEnabled(on);
+        action->setObjectName(QStringLiteral("cmd%1").arg(id));
+        action->setEnabled(Enabled(id, in));
+        connect(action, &QAction::triggered, &menu, [&chosen, id] { chosen = id; });
         return action;
     };
-    QAction* info = add(QStringLiteral("&More Info..."), "cmd32816", table_.cursor.pointedRow >= 0);
-    connect(info, &QAction::triggered, this, [this] { output_->MoreInfo(); });
-    const auto& graphSettings = InstalledSettingsDialogHooks().graph;
-    QAction* settings = add(QStringLiteral("&Graph Settings..."), "cmd32817", static_cast<bool>(graphSettings));
-    connect(settings, &QAction::triggered, this, [this, graphSettings] { graphSettings(*this); });
-    QAction* statistics = add(QStringLiteral("&Full Statistics..."), "cmd32818", true);
-    connect(statistics, &QAction::triggered, this, [this] { output_->FullStatistics(); });
-    QAction* copy = add(QStringLiteral("&Copy Graph"), "cmd32819", true);
-    connect(copy, &QAction::triggered, this, &CReportWindow::CopyGraph);
+    add(QStringLiteral("&More Info..."), cmd::kMoreInfoGraph);
+    add(QStringLiteral("&Graph Settings..."), cmd::kGraphSettingsPopup)
+        ->setEnabled(static_cast<bool>(InstalledSettingsDialogHooks().graph));
+    add(QStringLiteral("&Full Statistics..."), cmd::kFullStatisticsGraph);
+    add(QStringLiteral("&Copy Graph"), cmd::kCopyGraph);
     menu.exec(globalPos);
+    if (chosen != 0)
+        RunCommand(chosen);
 }
 
 void CReportWindow::CopyGraph()
@@ -861,8 +894,10 @@ void CReportWindow::AfterDelete(bool deleted)
     }
     if (!deleted)
         return;
-    // A delete can leave the last ctrl-selected row pointing at another record.
+    // A delete can leave the last ctrl-selected row pointing at another record; the pointed
+    // record is found again in the new list, or is gone.
     table_.lastCtrlSelectedRow = -1;
+    table_.AfterCursorCommand(*doc_);
     if (table_.Editing() && !doc_->store.Lookup(table_.edit.recordId))
         HideEditor();
     table_.ClampFirstVisibleRow(page_.layout.VisibleRowCapacity());
@@ -871,21 +906,30 @@ void CReportWindow::AfterDelete(bool deleted)
 
 void CReportWindow::DeleteSelected()
 {
+    if (!Gate(cmd::kDeleteSelected).enabled)
+        return;
     AfterDelete(commands_->DeleteSelected(table_.cursor));
 }
 
 void CReportWindow::DeleteAll()
 {
+    if (!Gate(cmd::kDeleteAll).enabled)
+        return;
     AfterDelete(commands_->DeleteAll(table_.cursor));
 }
 
 void CReportWindow::DeleteKey()
 {
+    if (!Gate(cmd::kDeleteKey).enabled)
+        return;
     AfterDelete(commands_->DeleteKey(table_.cursor));
 }
 
 void CReportWindow::CutSelected()
 {
+    // Nothing selected: the clipboard keeps what it holds.
+    if (!Gate(cmd::kCutSelected).enabled)
+        return;
     AfterDelete(commands_->CutSelected(table_.cursor, [this] { output_->CopyRecords(); }));
 }
 

@@ -12,6 +12,7 @@
 #include "view/PageFonts.h"
 #include "view/PagePainter.h"
 #include "view/model/GraphModel.h"
+#include "view/model/CommandEnabling.h"
 #include "view/model/GraphMouse.h"
 #include "view/model/TableState.h"
 
@@ -28,7 +29,6 @@ class QtDialogs;
 class ReportOutput;
 class ReportEngineHost;
 class RunControls;
-struct TableCommandInput;
 class UiLoop;
 class ViewCommands;
 class WindowRegistry;
@@ -69,6 +69,13 @@ public:
     // The close question; false when the user keeps the window open.
     bool QueryClose();
 
+    // The gate of a command id, from the window's state now: every door asks it.
+    CommandGate Gate(int id) const;
+    TableCommandInput CommandInput() const;
+    // Runs one of the window's own commands (buttons, popups, the Delete key, the main menu's
+    // deletes, clipboard, details and repeat commands) when its gate is open; false otherwise.
+    bool RunCommand(int id);
+
     void DeleteSelected();
     void DeleteAll();
     void DeleteKey();
@@ -84,7 +91,8 @@ public:
     // Called by the engine's host: the report changed under the page.
     void ReportChanged();
 
-    // A button's command (1078 start, 1079 stop, 1179 single cycle) through the engine.
+    // A button's command (1078 start, 1079 stop, 1179 single cycle) through the engine, when the
+    // button can be pressed now.
     void EngineCommand(int id);
     // Runs a call into the engine (a menu command) so that messages arriving during its modals
     // wait for it; the buttons are drawn again afterwards.
@@ -132,8 +140,7 @@ private:
     void ShowEditor();
     void HideEditor();
     void CommitEditor();
-    // What the table's commands are enabled from, as the popup and the main menu see it.
-    TableCommandInput TableInput() const;
+    void EditPointedPosition();
     void OpenTablePopup(const QPoint& globalPos);
     void OpenGraphPopup(const QPoint& globalPos);
     bool InGraph(const QPoint& pagePoint) const;

@@ -33,6 +33,8 @@ TEST_F(SettingsMenu, ARunTurnsOffWhatChangesItsProtocolMeterOrRecords)
 {
     CReportWindow* report = frame->OpenReport(MakeValueReport(dir.filePath("r.rpx"), 3));
     ASSERT_NE(report, nullptr);
+    // Something to delete, so that only the run turns the deletes off.
+    report->Doc().SetAllSelected(true);
     struct Row {
         const char* name;
         bool duringRun;
