@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "view/DeferredDelete.h"
 #include "view/Trace.h"
 
 QString Q(const std::u16string& text)
@@ -30,8 +31,9 @@ void CMeterWindow::CloseForGood()
 void CMeterWindow::closeEvent(QCloseEvent* event)
 {
     if (closing_) {
+        // A reminder box of this window may be open (a search closes meter windows at any time).
         event->accept();
-        deleteLater();
+        DeleteWhenDialogsReturn(this);
         return;
     }
     // The meter's window stays until the next search; closing only hides it.

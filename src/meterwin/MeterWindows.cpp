@@ -12,7 +12,14 @@ CMeterWindows::CMeterWindows(MeterHost& host, QWidget* parent) : QObject(parent)
 
 CMeterWindows::~CMeterWindows()
 {
-    for (auto& [id, window] : windows_)
+    CloseAll();
+}
+
+void CMeterWindows::CloseAll()
+{
+    auto all = std::move(windows_);
+    windows_.clear();
+    for (auto& [id, window] : all)
         if (window)
             window->CloseForGood();
 }

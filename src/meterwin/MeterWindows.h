@@ -24,6 +24,8 @@ public:
     void Observe(MeterHost::Observer& observer);
 
     CMeterWindow* WindowOf(int64_t meterId) const;
+    // Closes every meter window for good (a search starts).
+    void CloseAll();
     QList<CMeterWindow*> Windows() const;
 
 signals:

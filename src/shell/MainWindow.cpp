@@ -29,6 +29,7 @@
 #include "acquisition/RepeatGroups.h"
 #include "acquisition/ViewCommands.h"
 #include "report/CorvaneDoc.h"
+#include "report/CorvaneDocGlobalsSnapshot.h"
 #include "report/ReportFile.h"
 #include "runtime/Messages.h"
 #include "setup/SettingsDialogs.h"
@@ -430,26 +431,18 @@ CReportWindow* CMainFrame::OpenReport(const QString& path)
                        u"THREAD MANAGEMENT ERROR:", MB_ICONERROR, MB_OK);
         return nullptr;
     }
+    // Constructing and reading a report write the program-wide quantity and notes; a read that
+    // fails or is refused leaves the open reports exactly as they were.
+    const CorvaneDocGlobalsSnapshot before;
     auto doc = std::make_unique<CCorvaneDoc>();
     const QByteArray local = QFile::encodeName(absolute);
-    // Reading a report sets the program-wide physical quantity; a running measurement keeps its own.
-    const int64_t quantityBefore = physicalQuantity;
     const QList<CReportWindow*> open = Reports();
     const bool measuring = std::any_of(open.begin(), open.end(),
                                        [](CReportWindow* r) { return r->Engine().State().runActive != 0; });
     const ReportReadResult result =
         LoadReport(std::string(local.constData(), static_cast<size_t>(local.size())), *doc);
-    if (measuring && physicalQuantity != quantityBefore) {
-        physicalQuantity = quantityBefore;
-        if (result.loaded()) {
-            ShowMessageBox(this,
-                           u"A measurement is running in another report. A report of the other physical "
-                           u"quantity can be opened once it has ended.",
-                           u"MEASUREMENT IN PROGRESS!", MB_ICONWARNING, MB_OK);
-            return nullptr;
-        }
-    }
     if (!result.loaded()) {
+        before.Restore();
         // A truncated or unreadable file opens nothing; the user learns why.
         const QString why = result.status == ReportReadStatus::OpenFailed
                                 ? QStringLiteral("the file cannot be read")
@@ -458,6 +451,15 @@ CReportWindow* CMainFrame::OpenReport(const QString& path)
                        U(QStringLiteral("There was an error, while reading the file. %1 was not opened: %2.")
                              .arg(absolute, why)),
                        u"ARCHIVE LOAD ERROR!", MB_ICONERROR, MB_OK);
+        return nullptr;
+    }
+    // A running measurement keeps its quantity.
+    if (measuring && physicalQuantity != before.quantity) {
+        before.Restore();
+        ShowMessageBox(this,
+                       u"A measurement is running in another report. A report of the other physical "
+                       u"quantity can be opened once it has ended.",
+                       u"MEASUREMENT IN PROGRESS!", MB_ICONWARNING, MB_OK);
         return nullptr;
     }
     CReportWindow* report =

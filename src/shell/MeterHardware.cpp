@@ -99,7 +99,13 @@ bool MeterHardware::FindMeters()
     if (host_->Searching())
         return false;
     emit meterLabelsChanged({});
-    return host_->FindMeters();
+    if (!host_->FindMeters())
+        return false;
+    // Every meter window closes as the search starts, before the user can act on it again;
+    // the search brings the windows of the meters it finds.
+    if (meterWindows_)
+        meterWindows_->CloseAll();
+    return true;
 }
 
 bool MeterHardware::Searching() const

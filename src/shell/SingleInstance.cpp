@@ -26,6 +26,8 @@ QString InstanceName()
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent), name_(InstanceName()) {}
 
+SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), name_(name) {}
+
 bool SingleInstance::HandOver(const QStringList& files)
 {
     QLocalSocket socket;
@@ -49,11 +51,17 @@ bool SingleInstance::Listen()
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                QStringList files;
                 while (socket->canReadLine()) {
                     const QString line = QString::fromUtf8(socket->readLine()).trimmed();
                     if (!line.isEmpty())
-                        emit filesReceived({line});
+                        files << line;
                 }
+                // Opening a file may show a message box, whose loop lets the connection close
+                // and be deleted: the files are opened once this handler has let go of it.
+                if (!files.isEmpty())
+                    QMetaObject::invokeMethod(
+                        this, [this, files] { emit filesReceived(files); }, Qt::QueuedConnection);
             });
         }
     });

@@ -11,6 +11,8 @@ class SingleInstance : public QObject
     Q_OBJECT
 public:
     explicit SingleInstance(QObject* parent = nullptr);
+    // Another name than the user's and display's (tests).
+    SingleInstance(const QString& name, QObject* parent);
 
     // True when another instance runs; `files` (absolute paths) have then been handed to it.
     bool HandOver(const QStringList& files);

@@ -45,7 +45,13 @@ CSettingsHardwareDlg::CSettingsHardwareDlg(QWidget* parent, WindowRegistry& wind
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(refresh_, &QPushButton::clicked, this, &CSettingsHardwareDlg::Refresh);
-    connect(list_, &QListWidget::currentRowChanged, this, &CSettingsHardwareDlg::OnSelected);
+    // A pick is a selection: the list's focus makes its first line current without selecting
+    // it, and that must not bind "Manual Entry".
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = list_->selectedItems();
+        if (!selected.isEmpty())
+            OnSelected(list_->row(selected.first()));
+    });
     // Double-clicking a line that could be chosen is OK.
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
         if (model_.SelectedLine() >= 0)
@@ -58,6 +64,15 @@ CSettingsHardwareDlg::CSettingsHardwareDlg(QWidget* parent, WindowRegistry& wind
 CSettingsHardwareDlg::~CSettingsHardwareDlg()
 {
     windows_.Unregister(window_);
+}
+
+void CSettingsHardwareDlg::accept()
+{
+    if (!model_.Picked()) {
+        reject();
+        return;
+    }
+    QDialog::accept();
 }
 
 void CSettingsHardwareDlg::showEvent(QShowEvent* event)

@@ -25,6 +25,9 @@ public:
     const MeterList& Model() const { return model_; }
     QListWidget* List() const { return list_; }
 
+    // OK binds the line the user picked; with none picked it changes nothing, as Cancel.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

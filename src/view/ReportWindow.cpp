@@ -32,6 +32,7 @@
 #include "view/ReportEngineHost.h"
 #include "view/RunControls.h"
 #include "view/ReportOutput.h"
+#include "view/DeferredDelete.h"
 #include "view/Trace.h"
 #include "view/model/CommandEnabling.h"
 #include "view/model/CommandState.h"
@@ -974,8 +975,15 @@ bool CReportWindow::SaveAs(QString path)
 
 bool CReportWindow::QueryClose()
 {
-    if (engine_->State().runActive)
-        engine_->AbortAcquisition();
+    // The cycle of a run, or the one kept by the pause for repeats, is corrected before the
+    // question, so that the save writes it corrected. Through the host: a reading that arrives
+    // while the corrections ask about a sample waits until they are done.
+    host_->Call([this] {
+        if (engine_->State().runActive)
+            engine_->AbortAcquisition();
+        else
+            engine_->ProcessKeptCycle();
+    });
     HideEditor();
     if (!doc_->IsModified() || ProgramEnding())
         return true;
@@ -992,15 +1000,20 @@ bool CReportWindow::QueryClose()
 
 void CReportWindow::closeEvent(QCloseEvent* event)
 {
-    // Never under the engine's feet: a window closes once its prompt or question has returned.
-    if (InsideEngine()) {
+    // Never under the engine's feet nor under a dialog of its own: a window closes once its
+    // prompt or question has returned.
+    if (InsideEngine() || HasOpenDialog(this)) {
         event->ignore();
         return;
     }
-    if (QueryClose())
-        event->accept();
-    else
+    if (!QueryClose()) {
         event->ignore();
+        return;
+    }
+    // The window is deleted later: until then nothing of the engine may reach it (a posted
+    // notice would open a box that the deletion pulls away from under it).
+    host_->Detach();
+    event->accept();
 }
 
 void CReportWindow::WriteLayoutTrace() const

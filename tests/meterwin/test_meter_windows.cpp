@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,41 @@ TEST(OzzelMeterDlg, ClosingHidesTheWindowAndOnlyTheMainFrameDestroysIt)
     window->CloseForGood();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
+}
+
+// A search closes meter windows whenever it starts, also while a window's reminder box is open
+// ("10 sec." clicked): the box is cancelled and the window goes once the box has returned, never
+// under it.
+TEST(OzzelMeterDlg, ClosedForGoodWhileItsReminderIsOpenGoesAfterTheBox)
+{
+    App();
+    QPointer<COzzelMeterDlg> window = new COzzelMeterDlg(3, QStringLiteral(" RS232"));
+    window->show();
+    Message free = Owner(true);
+    window->HandleMessage(free);
+    bool sawReminder = false;
+    bool closedUnderTheBox = false;
+    QTimer::singleShot(20, [&] {
+        sawReminder = QApplication::activeModalWidget() != nullptr;
+        if (!sawReminder || !window)
+            return;
+        window->CloseForGood();
+        // The window has not gone under its box.
+        closedUnderTheBox = !window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closedUnderTheBox = closedUnderTheBox || !window;
+    });
+    // Should the box stay open, it is answered so that the test ends.
+    QTimer::singleShot(3000, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    Find<QRadioButton>(*window, "ctl1058")->click(); // "10 sec.": the reminder box, modal
+    ASSERT_TRUE(sawReminder) << "the reminder box was shown";
+    EXPECT_FALSE(closedUnderTheBox);
+    EXPECT_TRUE(window) << "still there when the box returns";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window) << "deleted once the box has returned";
 }
 
 TEST(QuilletMeterDlg, ThirdTabFollowsTheSerialNumberAndKeepsWhatIsTyped)

@@ -15,12 +15,14 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include "ReportFixture.h"
 #include "acquisition/AcquisitionEngine.h"
 #include "report/CorvaneDoc.h"
 #include "report/CorvaneDocGlobals.h"
+#include "report/ReportFile.h"
 #include "runtime/ScriptedDialogs.h"
 #include "view/PromptDialogs.h"
 
@@ -192,6 +194,92 @@ TEST_F(QuantityFixture, OpeningTheOtherQuantityDuringARunIsRefused)
     EXPECT_NE(frame->OpenReport(other), nullptr);
     EXPECT_EQ(physicalQuantity, 2);
     physicalQuantity = 1;
+}
+
+// The longest head of `path` that does not read (the indices after the records can be rebuilt,
+// a cut record cannot): its settings read, its records do not.
+QString Truncated(const QString& path, const QString& to)
+{
+    QFile in(path);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const qsizetype step = std::max<qsizetype>(1, bytes.size() / 64);
+    for (qsizetype size = bytes.size() - step; size > 0; size -= step) {
+        QFile out(to);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes.left(size));
+        out.close();
+        CCorvaneDoc probe;
+        if (!LoadReport(to.toStdString(), probe).loaded())
+            break;
+    }
+    return to;
+}
+
+// A report of three records whose file says physical quantity 2.
+QString TimePeriodReportWithRecords(const QString& path, const QString& scratch)
+{
+    CCorvaneDoc doc;
+    EXPECT_TRUE(LoadReport(report_fixture::MakeValueReport(scratch, 3).toStdString(), doc).loaded());
+    physicalQuantity = 2;
+    ScriptedDialogs dialogs;
+    EXPECT_TRUE(doc.SaveReport(path.toStdString(), dialogs));
+    physicalQuantity = 1;
+    return path;
+}
+
+// A file that fails to read leaves the open report's quantity and notes as they were, both
+// ways round.
+TEST_F(QuantityFixture, AFailedOpenLeavesTheOpenReportAsItWas)
+{
+    struct Case {
+        bool openPeriod;    // the open report is of time period
+        bool brokenPeriod;  // the file that fails to read is
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.openPeriod ? "open: time period" : "open: susceptibility");
+        const QString good = c.openPeriod ? TimePeriodReport(dir.filePath("open-p.rpx"))
+                                          : report_fixture::MakeValueReport(dir.filePath("open-s.rpx"), 3);
+        const QString whole = c.brokenPeriod
+                                  ? TimePeriodReportWithRecords(dir.filePath("whole-p.rpx"), dir.filePath("scratch.rpx"))
+                                  : report_fixture::MakeValueReport(dir.filePath("whole-s.rpx"), 3);
+        const QString broken = Truncated(whole, dir.filePath("broken.rpx"));
+        // The reader takes the broken file's quantity before it fails.
+        {
+            CCorvaneDoc probe;
+            physicalQuantity = 0;
+            ASSERT_FALSE(LoadReport(broken.toStdString(), probe).loaded());
+            ASSERT_EQ(physicalQuantity, c.brokenPeriod ? 2 : 1);
+        }
+        CReportWindow* open = frame->OpenReport(good);
+        ASSERT_NE(open, nullptr);
+        const int64_t quantity = c.openPeriod ? 2 : 1;
+        ASSERT_EQ(physicalQuantity, quantity);
+        blankNoteShown = true;
+        finalBlankNoteShown = true;
+
+        QString caption;
+        report_fixture::AnswerBox("OK", &caption);
+        EXPECT_EQ(frame->OpenReport(broken), nullptr);
+        EXPECT_EQ(caption, "ARCHIVE LOAD ERROR!");
+        EXPECT_EQ(physicalQuantity, quantity);
+        EXPECT_TRUE(blankNoteShown);
+        EXPECT_TRUE(finalBlankNoteShown);
+        EXPECT_FALSE(open->Doc().IsModified());
+
+        // Saved, the open report still says its own quantity.
+        ScriptedDialogs dialogs;
+        ASSERT_TRUE(open->Doc().SaveReport(good.toStdString(), dialogs));
+        CCorvaneDoc readBack;
+        physicalQuantity = 0;
+        ASSERT_TRUE(LoadReport(good.toStdString(), readBack).loaded());
+        EXPECT_EQ(physicalQuantity, quantity);
+
+        open->Doc().SetModified(false);
+        frame->CloseAllReports();
+        QCoreApplication::processEvents();
+        physicalQuantity = 1;
+    }
 }
 
 struct CloseFixture : report_fixture::WindowFixture {
