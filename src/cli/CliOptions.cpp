@@ -60,18 +60,23 @@ bool CliOptions::Parse(const std::vector<std::string>& args, const std::vector<C
                 error = "option '--" + spec->name + "' takes no value";
                 return false;
             }
-            values_[spec->name].push_back("");
+            std::vector<std::string>& given = values_[spec->name];
+            if (given.empty())
+                given.push_back("");
             continue;
         }
-        if (inlineValue) {
-            values_[spec->name].push_back(*inlineValue);
-            continue;
-        }
-        if (i + 1 >= args.size()) {
+        if (!inlineValue && i + 1 >= args.size()) {
             error = "option '" + shown + "' needs a value";
             return false;
         }
-        values_[spec->name].push_back(args[++i]);
+        const std::string value = inlineValue ? *inlineValue : args[++i];
+        std::vector<std::string>& given = values_[spec->name];
+        // A second value would silently win over the first: the user may have meant either.
+        if (!given.empty() && !spec->repeatable) {
+            error = "option '--" + spec->name + "' given twice ('" + given.front() + "' and '" + value + "')";
+            return false;
+        }
+        given.push_back(value);
     }
     return true;
 }

@@ -3,9 +3,9 @@
 //
 // Accepted forms: "--name value", "--name=value", "-x value" (a short alias), flags without a
 // value, and "--" to end the options (everything after it is positional). An option given
-// twice keeps every value: Value() answers the last, Values() all of them in order. Unknown
-// options and missing values are usage errors, so a command can answer exit code 2 with a
-// one-line reason.
+// twice is a usage error unless its spec says it may repeat (Values() then answers all of them
+// in order); a flag given twice counts once. Unknown options and missing values are usage
+// errors too, so a command can answer exit code 2 with a one-line reason.
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -16,6 +16,7 @@ struct CliOptionSpec {
     std::string name;      // long name without dashes: "format"
     char alias = 0;        // short alias without dash: 'o', or 0
     bool takesValue = false;
+    bool repeatable = false; // may be given more than once: --port-settings COM1:... --port-settings COM2:...
 };
 
 class CliOptions {

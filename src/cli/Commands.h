@@ -13,3 +13,7 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // True when args holds "--help" or "-h".
 bool WantsHelp(const CliArgs& args);
+
+// A usage error for --port-dir: empty when `dir` is a folder, else "option '--port-dir' names
+// no folder: '/x' (No such file or directory)".
+std::string PortDirectoryProblem(const std::string& dir);

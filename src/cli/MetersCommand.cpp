@@ -321,7 +321,7 @@ int RunMetersCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     const std::vector<CliOptionSpec> specs = {
         {"port-dir", 0, true},  {"rs232", 0, true},   {"no-usb", 0, false}, {"port", 0, true},
         {"simulate", 0, false}, {"signal", 0, true},  {"fault", 0, true},   {"meter", 'm', true},
-        {"period", 0, true},    {"count", 'n', true}, {"format", 0, true},  {"port-settings", 0, true},
+        {"period", 0, true},    {"count", 'n', true}, {"format", 0, true},  {"port-settings", 0, true, true},
     };
     if (!options.Parse(CliArgs(args.begin() + 1, args.end()), specs, error)) {
         err << "corvane-cli meters: " << error << "\n";
@@ -331,20 +331,34 @@ int RunMetersCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     std::string format;
     if (action != "scan") {
         const auto meter = options.Value("meter");
-        if (!meter || !ParseCount(*meter, 0, 0xFFFF, meterIndex)) {
+        if (!meter) {
             err << "corvane-cli meters " << action << ": --meter I is required (I = index from 'meters scan')\n";
             return 2;
         }
+        if (!ParseCount(*meter, 0, 0xFFFF, meterIndex)) {
+            err << "corvane-cli meters " << action << ": option '--meter' takes an index from 0 to 65535, not '"
+                << *meter << "'\n";
+            return 2;
+        }
         if (options.Has("period") && !ParseCount(*options.Value("period"), 1, 3600000, period)) {
-            err << "corvane-cli meters: --period takes milliseconds from 1 to 3600000\n";
+            err << "corvane-cli meters: --period takes milliseconds from 1 to 3600000, not '"
+                << *options.Value("period") << "'\n";
             return 2;
         }
         if (options.Has("count") && !ParseCount(*options.Value("count"), 0, 1000000000, count)) {
-            err << "corvane-cli meters: --count takes a number of readings (0 = until stopped)\n";
+            err << "corvane-cli meters: --count takes a number of readings (0 = until stopped), not '"
+                << *options.Value("count") << "'\n";
             return 2;
         }
         if (!options.Choice("format", {"tsv", "json"}, "tsv", format, error)) {
             err << "corvane-cli meters: " << error << "\n";
+            return 2;
+        }
+    }
+
+    if (const auto dir = options.Value("port-dir"); dir && !options.Has("simulate")) {
+        if (const std::string problem = PortDirectoryProblem(*dir); !problem.empty()) {
+            err << "corvane-cli meters: " << problem << "\n";
             return 2;
         }
     }

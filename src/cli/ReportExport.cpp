@@ -61,6 +61,8 @@ int RunReportExport(const CliArgs& args, std::ostream& out, std::ostream& err)
         return UsageError(kCommand, error, err);
     if (options.Positional().size() != 1)
         return UsageError(kCommand, "expects one report FILE", err);
+    if (const auto output = options.Value("output"); output && output->empty())
+        return UsageError(kCommand, "option '--output' needs a file name, not ''", err);
     std::string formatName, decimal;
     int64_t family = -1;
     RowOrder order;

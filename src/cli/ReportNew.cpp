@@ -123,9 +123,21 @@ bool ParseNumber(const std::string& text, double lo, double hi, double& out)
 bool ParseProtocolText(const std::string& text, Protocol& protocol, std::string& error)
 {
     Protocol result;
-    std::istringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ',')) {
+    // Every comma separates two entries: an empty one (",," or a trailing comma) is a typing
+    // slip, not nothing.
+    std::vector<std::string> items;
+    for (size_t start = 0;;) {
+        const size_t comma = text.find(',', start);
+        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    for (const std::string& item : items) {
+        if (item.empty()) {
+            error = "option '--protocol' has an empty entry: '" + text + "'";
+            return false;
+        }
         std::vector<std::string> parts;
         std::istringstream fields(item);
         std::string part;
@@ -144,9 +156,10 @@ bool ParseProtocolText(const std::string& text, Protocol& protocol, std::string&
             error = "unknown protocol command '" + parts[0] + "' (blank, sample, lf, hf or delay)";
             return false;
         }
-        double iterations = 1, period = 1000;
-        if (parts.size() > 1 && !ParseNumber(parts[1], 1, 2147483647, iterations)) {
-            error = "iterations of '" + item + "' must be a number from 1";
+        int64_t iterations = 1;
+        double period = 1000;
+        if (parts.size() > 1 && !ParseInt(parts[1], 1, 2147483647, iterations)) {
+            error = "iterations of '" + item + "' must be a whole number from 1";
             return false;
         }
         if (parts.size() > 2 && !ParseNumber(parts[2], 1, kLongestPeriodMs, period)) {
@@ -154,7 +167,7 @@ bool ParseProtocolText(const std::string& text, Protocol& protocol, std::string&
                     std::to_string(static_cast<int64_t>(kLongestPeriodMs));
             return false;
         }
-        entry.iterations = static_cast<int64_t>(iterations);
+        entry.iterations = iterations;
         entry.period = static_cast<float>(period);
         // Blanks take one iteration, as the measuring page makes them.
         if (entry.code == 100)
@@ -410,7 +423,7 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
     int64_t cycles = 1;
     if (const auto text = options.Value("cycles")) {
         if (!ParseInt(*text, 1, 2147483647, cycles))
-            return UsageError(kCommand, "--cycles takes a number from 1", err);
+            return UsageError(kCommand, "option '--cycles' takes a number from 1, not '" + *text + "'", err);
     }
     if (!manual) {
         DefaultProtocolInput input;
@@ -443,6 +456,15 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
                 return Refused(err, last.caption.empty() ? u"Invalid Protocol!" : last.caption, last.text);
             }
         }
+        // The file keeps the planned total in 32 bits.
+        uint64_t perCycle = 0;
+        for (const structCommand& entry : w.protocol)
+            perCycle += static_cast<uint64_t>(entry.iterations);
+        if (w.cycles > 0 && perCycle > 2147483647u / static_cast<uint64_t>(w.cycles))
+            return UsageError(kCommand,
+                              "option '--protocol' '" + options.ValueOr("protocol", "") + "' with --cycles " +
+                                  std::to_string(w.cycles) + " plans more than 2147483647 readings",
+                              err);
         w.plannedCount = PlannedCount(w.protocol, w.cycles);
     } else {
         w.cycles = ClampCycles(cycles);

@@ -16,9 +16,11 @@
 #include "cli/Commands.h"
 #include "cli/PortSettingsOption.h"
 #include "cli/ReportCommands.h"
+#include "core/Vocabulary.h"
 #include "link/LibusbBackend.h"
 #include "link/PortMap.h"
 #include "meters/MeterHost.h"
+#include "meters/MeterList.h"
 #include "meters/SwitchBoard.h"
 #include "report/CorvaneDoc.h"
 #include "runtime/HeadlessLoop.h"
@@ -37,7 +39,11 @@ const std::string kUsage =
                 "\n"
                 "  --meter I            index of the meter in the search list (as 'meters scan' prints it)\n"
                 "  --port-dir D         COM ports are the entries COM1 ... COM15 of D (as corvane-sim\n"
-                "                       writes them); no other serial device is searched\n") +
+                "                       writes them); no other serial device is searched\n"
+                "  --rs232 KIND         the meters searched on COM ports: ozzel, pryne, or none\n"
+                "                       (default: the family of the report's meter, else ozzel)\n"
+                "  --no-usb             do not search the USB bus\n"
+                "A meter of another family than the report's is refused (exit code 1).\n") +
     kPortSettingsHelp +
     "  --answers FILE       answers to the run's questions, one a line (see below)\n"
     "  --auto PATTERN       confirm every prompt; a record name asked for is PATTERN (a '#' in\n"
@@ -129,12 +135,14 @@ public:
         }
     }
 
-    void Configure(const CliOptions& options, int64_t meterFamily)
+    // Searches as 'meters' does: COM ports for the --rs232 kind (by default the report's
+    // family) and the USB bus unless --no-usb.
+    void Configure(const CliOptions& options, const std::string& rs232Kind)
     {
         SearchOptions search;
-        search.rs232Kind = meterFamily == 2 ? 1 : 0;
-        search.searchRs232 = true;
-        search.searchUsb = meterFamily == 2;
+        search.rs232Kind = rs232Kind == "pryne" ? 1 : 0;
+        search.searchRs232 = rs232Kind != "none";
+        search.searchUsb = !options.Has("no-usb");
         if (const auto dir = options.Value("port-dir")) {
             PortMap& map = PortMap::Process();
             previousPortDir_ = map.PortDirectory();
@@ -189,6 +197,18 @@ private:
     std::string previousPortDir_;
 };
 
+// The meter family a report was made for, from its meter label ("Ozzel Meter Via ..."); the
+// file keeps only the link. -1 when the label names none.
+int64_t ReportMeterFamily(const CCorvaneDoc& doc)
+{
+    for (int64_t family : {int64_t{1}, int64_t{2}}) {
+        const std::u16string name = DeviceFamilyText(family);
+        if (!name.empty() && doc.meterName.compare(0, name.size(), name) == 0)
+            return family;
+    }
+    return -1;
+}
+
 bool IsFailure(const ScriptedDialogs::Shown& shown)
 {
     return shown.icon == MB_ICONERROR || shown.caption == u"HARDWARE ERROR" ||
@@ -207,7 +227,8 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     std::string error;
     const std::vector<CliOptionSpec> specs = {
         {"meter", 'm', true}, {"port-dir", 0, true}, {"answers", 0, true},  {"auto", 0, true},
-        {"cycles", 0, true},  {"save", 0, false},    {"output", 'o', true}, {"port-settings", 0, true},
+        {"cycles", 0, true},  {"save", 0, false},    {"output", 'o', true}, {"port-settings", 0, true, true},
+        {"rs232", 0, true},   {"no-usb", 0, false},
     };
     if (!options.Parse(args, specs, error))
         return UsageError(kCommand, error, err);
@@ -216,18 +237,29 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     const std::string path = options.Positional().front();
     long long meterIndex = -1;
     const auto meter = options.Value("meter");
-    if (!meter || !ParseIndex(*meter, 0xFFFF, meterIndex))
+    if (!meter)
         return UsageError(kCommand, "--meter I is required (I = index from 'meters scan')", err);
+    if (!ParseIndex(*meter, 0xFFFF, meterIndex))
+        return UsageError(kCommand, "option '--meter' takes an index from 0 to 65535, not '" + *meter + "'", err);
     long long cycles = 0;
     if (const auto text = options.Value("cycles")) {
         if (!ParseIndex(*text, 2147483647, cycles) || cycles < 1)
-            return UsageError(kCommand, "--cycles takes a number from 1", err);
+            return UsageError(kCommand, "option '--cycles' takes a number from 1, not '" + *text + "'", err);
     }
     for (const std::string& text : options.Values("port-settings")) {
         structMeterInfo entry;
         if (!ParsePortSettings(text, entry, error))
             return UsageError(kCommand, error, err);
     }
+    std::string rs232Kind;
+    if (options.Has("rs232") && !options.Choice("rs232", {"ozzel", "pryne", "none"}, "", rs232Kind, error))
+        return UsageError(kCommand, error, err);
+    if (const auto dir = options.Value("port-dir")) {
+        if (const std::string problem = PortDirectoryProblem(*dir); !problem.empty())
+            return UsageError(kCommand, problem, err);
+    }
+    if (const auto output = options.Value("output"); output && output->empty())
+        return UsageError(kCommand, "option '--output' needs a file name, not ''", err);
     if (options.Has("save") && options.Has("output"))
         return UsageError(kCommand, "--save and --output exclude each other", err);
     std::string savePath;
@@ -268,8 +300,11 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     if (cycles > 0)
         doc.cycles = cycles;
 
+    const int64_t reportFamily = ReportMeterFamily(doc);
+    if (rs232Kind.empty())
+        rs232Kind = reportFamily == 2 ? "pryne" : "ozzel";
     RunSession session;
-    session.Configure(options, doc.storedMeterInfo.family);
+    session.Configure(options, rs232Kind);
     g_stop.store(false);
     auto previousInt = std::signal(SIGINT, OnRunStopSignal);
     auto previousTerm = std::signal(SIGTERM, OnRunStopSignal);
@@ -288,6 +323,14 @@ int RunRunCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     structMeterInfo info;
     if (!session.WaitFree(meterIndex, info)) {
         err << kCommand << ": meter " << meterIndex << " was not found or is in use\n";
+        return 1;
+    }
+    if (reportFamily > 0 && info.family != reportFamily) {
+        // As the hardware settings refuse a meter of the other family for a report.
+        err << kCommand << ": " << Utf8(kIncompatibleCaption) << " "
+            << "The current hardware is '" << Utf8(LinkText(doc.storedMeterInfo.link))
+            << "' type. The '" << Utf8(LinkText(info.link))
+            << "' device type can not be selected at this stage.\n";
         return 1;
     }
     doc.storedMeterIndex = meterIndex;

@@ -8,7 +8,7 @@
 namespace {
 
 const std::vector<CliOptionSpec> kSpecs = {
-    {"format", 0, true}, {"output", 'o', true}, {"descending", 0, false}};
+    {"format", 0, true}, {"output", 'o', true}, {"descending", 0, false}, {"setting", 0, true, true}};
 
 TEST(CliOptions, AcceptedForms)
 {
@@ -22,12 +22,17 @@ TEST(CliOptions, AcceptedForms)
     EXPECT_TRUE(o.Has("descending"));
     EXPECT_EQ(o.Positional(), (std::vector<std::string>{"a.rpx", "--x"}));
 
-    ASSERT_TRUE(o.Parse({"--format=tsv", "--format=json", "b"}, kSpecs, error));
-    EXPECT_EQ(o.ValueOr("format", ""), "json"); // the last one counts
-    EXPECT_EQ(o.Values("format"), (std::vector<std::string>{"tsv", "json"})); // and all are kept
+    // A repeatable option keeps every value in order; a flag given twice counts once.
+    ASSERT_TRUE(o.Parse({"--setting=tsv", "--setting", "json", "b", "--format=x"}, kSpecs, error)) << error;
+    EXPECT_EQ(o.ValueOr("setting", ""), "json");
+    EXPECT_EQ(o.Values("setting"), (std::vector<std::string>{"tsv", "json"}));
+    EXPECT_EQ(o.ValueOr("format", ""), "x");
     EXPECT_TRUE(o.Values("output").empty());
-    EXPECT_FALSE(o.Has("descending"));           // nothing kept from the previous parse
+    EXPECT_FALSE(o.Has("descending")); // nothing kept from the previous parse
     EXPECT_EQ(o.Positional(), std::vector<std::string>{"b"});
+
+    ASSERT_TRUE(o.Parse({"--descending", "--descending"}, kSpecs, error)) << error;
+    EXPECT_EQ(o.Values("descending").size(), 1u);
 }
 
 TEST(CliOptions, UsageErrors)
@@ -42,6 +47,9 @@ TEST(CliOptions, UsageErrors)
         {{"--format"}, "option '--format' needs a value"},
         {{"-o"}, "option '-o' needs a value"},
         {{"--descending=yes"}, "option '--descending' takes no value"},
+        // A second value of a single option: neither silently wins.
+        {{"--format=tsv", "--format=json"}, "option '--format' given twice ('tsv' and 'json')"},
+        {{"-o", "a", "--output", "b"}, "option '--output' given twice ('a' and 'b')"},
     };
     for (const auto& c : cases) {
         CliOptions o;

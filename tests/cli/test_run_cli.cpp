@@ -24,6 +24,7 @@
 #include "report/CorvaneDoc.h"
 #include "report/ReportFile.h"
 #include "runtime/ScriptedDialogs.h"
+#include "sim/PryneSimulation.h"
 #include "sim/SimulatedMeters.h"
 
 namespace fs = std::filesystem;
@@ -235,6 +236,44 @@ TEST_F(RunCli, AStopSignalEndsTheRunSavesAndFlushes)
         fs::remove(out);
         fs::remove(err);
     }
+}
+
+// The run searches as 'meters' does: --rs232 chooses the COM ports' family (by default the
+// report's), and a meter of the other family is refused with the hardware settings' text.
+TEST_F(RunCli, SearchesTheReportsFamilyAndRefusesTheOther)
+{
+    PryneSimulationConfig pryne;
+    pryne.rs232Count = 1; // COM2, next to the Ozzel meter on COM1
+    pryne.device.measureMs = 50;
+    std::string error;
+    ASSERT_TRUE(StartPryneSimulation(*sims, pryne, &error)) << error;
+    const std::string multi = (dir / "multi.rpx").string();
+    const CliResult made = Cli({"report", "new", multi, "--family", "sample", "--sensor", "2", "--meter-family",
+                                "pryne", "--protocol", "blank,sample,blank"});
+    ASSERT_EQ(made.code, 0) << made.err;
+    NewStudy("blank,sample,blank");
+
+    // A multi-frequency report finds its meter on a COM port without being told the family.
+    CliResult r = Cli({"run", multi, "--meter", "0", "--port-dir", sims->PortDirectory(), "--no-usb", "--auto",
+                       "Core", "--save"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(Stored(multi).size(), 1u) << r.out;
+
+    const std::string refusal = "INCOMPATIBLE HARDWARE! The current hardware is '";
+    const struct {
+        std::string report, rs232;
+    } wrong[] = {{multi, "ozzel"}, {report, "pryne"}};
+    for (const auto& c : wrong) {
+        SCOPED_TRACE(c.rs232);
+        r = Cli({"run", c.report, "--meter", "0", "--port-dir", sims->PortDirectory(), "--no-usb", "--rs232",
+                 c.rs232, "--auto", "Core", "--save"});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("device type can not be selected at this stage."), std::string::npos) << r.err;
+        EXPECT_TRUE(LinesStartingWith(r.out, "reading\t").empty()) << r.out;
+    }
+    EXPECT_EQ(Stored(multi).size(), 1u) << "a refused run changes nothing";
+    EXPECT_TRUE(Stored(report).empty());
 }
 
 TEST_F(RunCli, RefusesBadAnswersManualReportsAndMissingMeters)
