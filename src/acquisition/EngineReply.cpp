@@ -216,8 +216,10 @@ void AcquisitionEngine::OnMeterReply(int64_t status, std::unique_ptr<MeasureRequ
         }
         state_.stopRequested = 1;
         seq.engineState = kEngineStopping;
-        // The readings taken so far are corrected, as when a request times out.
-        ProcessAbortedCycle();
+        // A failed reply brings no reading, and the ones before it came back whole: the cycle
+        // is corrected as one that ended here, its last reading named and corrected too.
+        if (!state_.pendingList.empty())
+            ProcessCycle();
         ResetEngine();
         return;
     }

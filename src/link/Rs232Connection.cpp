@@ -296,6 +296,7 @@ void CRs232Connection::RunExchange(Transaction& t)
         sum = static_cast<uint8_t>(sum + block[3 + i]);
     }
     const bool checksumOk = sum == block[3 + t.dataLength];
+    t.dataIntact = checksumOk;
     const std::array<uint8_t, 3> answer{TwosComplement(block[0]), 0, checksumOk ? uint8_t{0} : kChecksumMismatch};
     if (!checksumOk) {
         t.statusByte = kChecksumMismatch;

@@ -25,6 +25,8 @@ struct Transaction {
     size_t dataLength = 0; // data bytes expected after the acknowledge (0 = none)
     int deviceDelayMs = -1;
     std::array<uint8_t, kBufferSize> data{};
+    // The data block arrived whole and its checksum matched: only then are `data` the device's.
+    bool dataIntact = false;
     std::array<uint8_t, kBufferSize> command{};
     // -1 success, else a connection error code; 50 = device status error. Every exchange sets
     // it; one that never ran leaves "not run", which no reader may take for success.

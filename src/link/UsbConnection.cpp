@@ -258,6 +258,7 @@ void CUsbConnection::RunExchange(Transaction& t)
                 for (size_t i = 0; i < n; ++i)
                     sum = static_cast<uint8_t>(sum + t.data[i]);
                 const bool match = sum == read_.buffer[n + 3];
+                t.dataIntact = match;
                 const uint8_t answer[3] = {static_cast<uint8_t>(-read_.buffer[0]), 0,
                                            static_cast<uint8_t>(match ? 0 : 0x82)};
                 if (!match) {

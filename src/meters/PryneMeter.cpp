@@ -163,8 +163,13 @@ bool CPryneMeter::Decode(const Transaction& t, const Job& job)
     const int error = LastError();
     if (error != ConnectionError::kNone && error != ConnectionError::kDeviceStatusError)
         return false;
+    // A data block that failed its checksum was answered 0x82 and is not the device's: a text,
+    // reading or setting made of its bytes would be a wrong one.
+    const bool dataUsable = t.dataLength == 0 || t.dataIntact;
     switch (code) {
     case PryneCode::kDeviceInfo: {
+        if (!dataUsable)
+            return false;
         const PryneDeviceTexts texts = DecodePryneInformation(t.data.data(), t.dataLength);
         UpdateInfo([&](structMeterInfo& info) {
             info.serialNumber = texts.serialNumber;
@@ -187,8 +192,8 @@ bool CPryneMeter::Decode(const Transaction& t, const Job& job)
     case PryneCode::kMeasure: {
         if (!job.request)
             break;
-        const CGreat value = DecodePryneMeasure(t.data.data(), t.dataLength);
-        if (value.valid && value.IsNonZero()) {
+        const CGreat value = dataUsable ? DecodePryneMeasure(t.data.data(), t.dataLength) : CGreat(0);
+        if (dataUsable && value.valid && value.IsNonZero()) {
             CMeasurement reading;
             reading.protocolCode = job.request->command;
             reading.SetRawValue(value, 1, 0, 0);
@@ -204,7 +209,7 @@ bool CPryneMeter::Decode(const Transaction& t, const Job& job)
         {
             std::lock_guard lock(mutex_);
             if (code == PryneCode::kReadUart)
-                uartSetting_.setting = DecodePryneUartSetting(t.data[0]);
+                uartSetting_.setting = dataUsable ? DecodePryneUartSetting(t.data[0]) : u'0';
             record = uartSetting_;
         }
         const Msg id = code == PryneCode::kReadUart ? Msg(MainFrameMsg::WM_UART_SETTING_READ)

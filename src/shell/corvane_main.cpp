@@ -42,7 +42,8 @@ const char* const kUsage =
     "  --signal S, --fault F, --period 1|10, --measure-ms MS, --pryne-serial S,\n"
     "  --pryne-fault F, --pryne-uart A|B|C, --pryne-measure-ms MS\n"
     "                    with --simulate: what the simulated meters measure and do, as for\n"
-    "                    corvane-sim (see corvane-sim --help)\n"
+    "                    corvane-sim (see corvane-sim --help); --fault STEP:KIND[:N] puts a\n"
+    "                    fault at one step of an exchange (drop, corrupt, late, disconnect)\n"
     "  --print-pdf REPORT.rpx -o OUT.pdf\n"
     "                    print REPORT to OUT (A4, the program's own pages with \"Page k / N\"\n"
     "                    footers) without opening a window, and exit: 0 printed, 1 with the\n"
@@ -75,6 +76,12 @@ int ParseSimulatorOption(const std::string& option, const std::string& value, Op
         options.simulatedMeters.ozzel.signal = *spec;
         options.simulatedPryne.device.signal = *spec;
         return 1;
+    }
+    if (option == "--fault") {
+        // A fault at one exchange step goes to the family of its step.
+        if (const int taken = ApplyStepFaultOption(value, options.simulatedMeters.ozzel.steps,
+                                                   options.simulatedPryne.device.steps, error))
+            return taken;
     }
     if (const int taken = ParseOzzelSimOption(option, value, options.simulatedMeters.ozzel, error))
         return taken;

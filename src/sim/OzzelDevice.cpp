@@ -87,22 +87,60 @@ std::string OzzelDevice::FormatReading(double si, int periodSeconds)
 void OzzelDevice::Receive(const uint8_t* data, size_t count, Clock::time_point now)
 {
     for (size_t i = 0; i < count; ++i) {
-        if (Unplugged())
+        if (Unplugged() || goingAway_)
             return;
         commandTail_.push_back(static_cast<char>(data[i]));
         if (commandTail_.size() > 3)
             commandTail_.erase(0, commandTail_.size() - 3);
         if (commandTail_.size() == 3 && commandTail_ == "TMR") {
             commandTail_.clear();
-            StartMeasurement(now);
+            OnMeasureCommand(now);
         } else if (commandTail_.size() >= 2 && commandTail_.compare(commandTail_.size() - 2, 2, "ZR") == 0) {
             commandTail_.clear();
-            ++zeros_;
+            OnZeroCommand();
         }
     }
 }
 
-void OzzelDevice::StartMeasurement(Clock::time_point now)
+void OzzelDevice::OnZeroCommand()
+{
+    const auto fault = config_.steps.Next("ozzel-zero");
+    if (fault == StepFaultKind::Disconnect) {
+        goingAway_ = true;
+        return;
+    }
+    // A lost or garbled "ZR" is not taken; a late one is, only later.
+    if (!fault || *fault == StepFaultKind::Late)
+        ++zeros_;
+}
+
+void OzzelDevice::OnMeasureCommand(Clock::time_point now)
+{
+    if (!identified_) {
+        identified_ = true;
+        StartMeasurement(now, config_.steps.Next("ozzel-identify"), true);
+        return;
+    }
+    const auto command = config_.steps.Next("ozzel-tmr");
+    if (command == StepFaultKind::Drop || command == StepFaultKind::Corrupt)
+        return; // it heard no "TMR"
+    if (command == StepFaultKind::Disconnect) {
+        goingAway_ = true;
+        return;
+    }
+    StartMeasurement(now, command ? command : config_.steps.Next("ozzel-reading"), false);
+}
+
+void OzzelDevice::PlugBackIn(Clock::time_point now)
+{
+    goingAway_ = false;
+    identified_ = false;
+    output_.clear();
+    commandTail_.clear();
+    busyUntil_ = now;
+}
+
+void OzzelDevice::StartMeasurement(Clock::time_point now, std::optional<StepFaultKind> fault, bool identifying)
 {
     if (config_.faults.noAnswer)
         return;
@@ -122,6 +160,22 @@ void OzzelDevice::StartMeasurement(Clock::time_point now)
                                        static_cast<int64_t>(readingsSent_) + 1 == config_.faults.letterAt))
         answer[2] = 'a';
     Clock::time_point due = done;
+    if (fault == StepFaultKind::Drop) {
+        busyUntil_ = done;
+        return; // measured, but nothing reaches the line
+    }
+    if (fault == StepFaultKind::Corrupt)
+        answer[1] = '?'; // among the four characters the program checks
+    if (fault == StepFaultKind::Late) {
+        // After the program's read time-out: at identification 1500 ms, at a measurement
+        // 1.2 x the period + 500 ms, each with 100 ms for every byte asked for.
+        const int64_t timeoutMs = identifying ? 1500 + 500 : config_.periodSeconds * 1200LL + 500 + 500;
+        due = std::max(due, now + std::chrono::milliseconds(timeoutMs + 1500));
+    }
+    if (fault == StepFaultKind::Disconnect) {
+        answer.resize(2); // gone in the middle of the reading
+        goingAway_ = true;
+    }
     for (char c : answer) {
         output_.push_back({due, c});
         due += std::chrono::milliseconds(config_.faults.slowLineMs);
@@ -149,6 +203,8 @@ std::optional<OzzelDevice::Clock::time_point> OzzelDevice::NextOutputTime() cons
 
 bool OzzelDevice::Unplugged() const
 {
+    if (goingAway_)
+        return output_.empty();
     return config_.faults.unplugAfter >= 0 &&
            static_cast<int64_t>(readingsSent_) >= config_.faults.unplugAfter && output_.empty();
 }

@@ -4,6 +4,7 @@
 // 10 s switch position the reading carries one more digit (1E-6 SI per count). "ZR" zeroes it
 // and is not answered. Faults make it misbehave the ways real meters and cables do.
 #include "link/LineTiming.h"
+#include "sim/ExchangeFaults.h"
 #include "sim/Signal.h"
 
 #include <chrono>
@@ -34,6 +35,7 @@ struct OzzelDeviceConfig {
     LineFormat line{1200, 7, SerialParity::None, SerialStopBits::Two};
     SignalSpec signal;
     OzzelFaults faults;
+    StepFaults steps; // faults at the steps of its exchanges, with their counts
 };
 
 // Takes one option of this family with its value: 1 taken, 0 not an option of this family,
@@ -57,6 +59,10 @@ public:
     std::optional<Clock::time_point> NextOutputTime() const;
     // True once the device has been unplugged (after its last answer byte went out).
     bool Unplugged() const;
+    // True when a step fault unplugged it: it is plugged in again after a while.
+    bool ComesBack() const { return goingAway_; }
+    // Plugged in again: switched on afresh, nothing pending.
+    void PlugBackIn(Clock::time_point now);
 
     uint64_t ReadingsSent() const { return readingsSent_; }
     uint64_t ZerosReceived() const { return zeros_; }
@@ -70,7 +76,9 @@ private:
         Clock::time_point due;
         char byte;
     };
-    void StartMeasurement(Clock::time_point now);
+    void OnMeasureCommand(Clock::time_point now);
+    void StartMeasurement(Clock::time_point now, std::optional<StepFaultKind> fault, bool identifying);
+    void OnZeroCommand();
 
     OzzelDeviceConfig config_;
     Signal signal_;
@@ -80,4 +88,6 @@ private:
     Clock::time_point busyUntil_;
     uint64_t readingsSent_ = 0; // readings whose answer was scheduled
     uint64_t zeros_ = 0;
+    bool identified_ = false; // the first TMR since power-on has come
+    bool goingAway_ = false;  // a step fault disconnects it once its pending bytes are out
 };

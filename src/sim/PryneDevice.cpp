@@ -13,6 +13,8 @@ using namespace std::chrono_literals;
 // (Counted between bytes: a long frame at 1200 baud takes well over a second on the line.)
 constexpr auto kFrameGap = 500ms;
 constexpr auto kAcknowledgeDelay = 2ms;
+// Past the program's wait for an acknowledge: 250 ms on USB, 100 + 300 ms on RS232.
+constexpr auto kLateAcknowledge = 1500ms;
 
 void PutBigEndian(std::vector<uint8_t>& out, uint32_t word)
 {
@@ -165,13 +167,8 @@ void PryneDevice::Receive(const uint8_t* data, size_t count, Clock::time_point n
         if (awaitingAnswer_ && frame_.empty() &&
             (!hostAnswer_.empty() || byte == static_cast<uint8_t>(-kDataHeader))) {
             hostAnswer_.push_back(byte);
-            if (hostAnswer_.size() == 3) {
-                ++hostAnswers_;
-                if (hostAnswer_[2] == kCommandRejected)
-                    ++hostComplaints_;
-                hostAnswer_.clear();
-                awaitingAnswer_ = false;
-            }
+            if (hostAnswer_.size() == 3)
+                TakeHostAnswer();
             continue;
         }
         if (!frame_.empty() && now - lastFrameByte_ > kFrameGap)
@@ -191,12 +188,72 @@ void PryneDevice::Receive(const uint8_t* data, size_t count, Clock::time_point n
     }
 }
 
+std::string PryneDevice::ExchangeStep(uint8_t code)
+{
+    switch (code) {
+    case kHello: return "pryne-hello";
+    case kDeviceInfo: return "pryne-info";
+    case kStatus: return "pryne-status";
+    case kMeasure: return "pryne-measure";
+    case kWriteConfig: return "pryne-config";
+    case kReadRs232: return "pryne-uart-read";
+    case kWriteRs232: return "pryne-uart-write";
+    default: return {};
+    }
+}
+
+int64_t PryneDevice::LateDataMs(uint8_t code, size_t dataLength) const
+{
+    // The program's longest wait for a data block is on RS232: the pause before it (the
+    // device's time + 70 ms, from 300 ms + 400 ms), then 10 ms a byte at 9600 baud (20 below)
+    // + 100 ms, and 100 ms for every byte asked for. A USB wait is shorter.
+    int64_t deviceDelay = code == kDeviceInfo ? 400 : code == kReadRs232 ? 450 : 200;
+    if (code == kMeasure)
+        deviceDelay = std::max<int64_t>(lastMeasure_[1], 0);
+    const int64_t pause = deviceDelay + (deviceDelay < 300 ? 70 : 400);
+    const int64_t perByte = PryneLineFormat(config_.rs232Setting).baudRate >= 9600 ? 10 : 20;
+    const int64_t bytes = static_cast<int64_t>(dataLength) + 4;
+    return 100 + 1000 + pause + perByte * bytes + 100 + 100 * bytes + 1000;
+}
+
+void PryneDevice::PlugBackIn()
+{
+    unplugging_ = false;
+    comesBack_ = false;
+    frame_.clear();
+    output_.clear();
+    hostAnswer_.clear();
+    awaitingAnswer_ = false;
+}
+
 void PryneDevice::TakeFrame(Clock::time_point now)
 {
     ++frames_;
     now_ = now;
     if (config_.faults.noAnswer)
         return;
+    const std::string exchange = ExchangeStep(frame_[0]);
+    const auto fault = [&](const char* part) -> std::optional<StepFaultKind> {
+        if (exchange.empty())
+            return std::nullopt;
+        return config_.steps.Next(exchange + "-" + part);
+    };
+    auto goAway = [this] {
+        unplugging_ = true;
+        comesBack_ = true;
+    };
+    Clock::duration late{};
+    const auto commandFault = fault("command");
+    if (commandFault == StepFaultKind::Drop)
+        return; // never heard
+    if (commandFault == StepFaultKind::Disconnect) {
+        goAway();
+        return;
+    }
+    if (commandFault == StepFaultKind::Corrupt)
+        frame_[0] ^= 0x40; // a command it does not know: refused
+    if (commandFault == StepFaultKind::Late)
+        late = kLateAcknowledge; // taken up only after the program gave up on it
     ++exchanges_;
     uint8_t status = config_.status;
     int64_t readyMs = ProcessingMs(frame_[0]);
@@ -205,7 +262,19 @@ void PryneDevice::TakeFrame(Clock::time_point now)
         Queue({static_cast<uint8_t>(~frame_[0] + 7), 0x3F, 0xC0}, now + kAcknowledgeDelay);
         return;
     }
-    Queue({static_cast<uint8_t>(-frame_[0]), 0, status}, now + kAcknowledgeDelay);
+    std::vector<uint8_t> ack = {static_cast<uint8_t>(-frame_[0]), 0, status};
+    const auto ackFault = commandFault ? std::nullopt : fault("ack");
+    if (ackFault == StepFaultKind::Corrupt)
+        ack[0] ^= 0x5A;
+    if (ackFault == StepFaultKind::Late)
+        late = kLateAcknowledge;
+    if (ackFault == StepFaultKind::Disconnect) {
+        Queue({ack[0]}, now + kAcknowledgeDelay); // gone in the middle of the acknowledge
+        goAway();
+        return;
+    }
+    if (ackFault != StepFaultKind::Drop)
+        Queue(ack, now + late + kAcknowledgeDelay);
     if (config_.faults.unplugAfter >= 0 && exchanges_ > static_cast<uint64_t>(config_.faults.unplugAfter)) {
         unplugging_ = true; // the acknowledge still goes out, the data never does
         return;
@@ -219,9 +288,45 @@ void PryneDevice::TakeFrame(Clock::time_point now)
     if (config_.faults.badChecksum)
         sum = static_cast<uint8_t>(sum + 1);
     block.push_back(sum);
-    Queue(block, now + std::chrono::milliseconds(std::max<int64_t>(readyMs, 3)));
+    auto due = now + late + std::chrono::milliseconds(std::max<int64_t>(readyMs, 3));
+    const auto dataFault = commandFault || ackFault ? std::nullopt : fault("data");
+    if (dataFault == StepFaultKind::Drop)
+        return;
+    if (dataFault == StepFaultKind::Corrupt)
+        block[3] ^= 0x01; // a data byte: the checksum no longer matches
+    if (dataFault == StepFaultKind::Late)
+        due = std::max(due, now + std::chrono::milliseconds(LateDataMs(frame_[0], data->size())));
+    if (dataFault == StepFaultKind::Disconnect) {
+        block.resize(block.size() / 2); // gone in the middle of the block
+        Queue(block, due);
+        goAway();
+        return;
+    }
+    Queue(block, due);
     awaitingAnswer_ = true;
+    answerExchange_ = exchange;
     ++dataBlocks_;
+}
+
+void PryneDevice::TakeHostAnswer()
+{
+    awaitingAnswer_ = false;
+    const std::vector<uint8_t> answer = std::move(hostAnswer_);
+    hostAnswer_.clear();
+    const auto fault =
+        answerExchange_.empty() ? std::nullopt : config_.steps.Next(answerExchange_ + "-answer");
+    answerExchange_.clear();
+    if (fault == StepFaultKind::Disconnect) {
+        unplugging_ = true;
+        comesBack_ = true;
+        return;
+    }
+    if (fault == StepFaultKind::Drop)
+        return; // it never arrived
+    ++hostAnswers_;
+    // A garbled answer reads as a complaint; a late one arrives all the same.
+    if (answer[2] == kCommandRejected || fault == StepFaultKind::Corrupt)
+        ++hostComplaints_;
 }
 
 std::optional<std::vector<uint8_t>> PryneDevice::Execute(const std::vector<uint8_t>& frame, uint8_t& status,

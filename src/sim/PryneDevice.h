@@ -10,6 +10,7 @@
 // (seven big-endian words), write configuration 0x05, read 0x06 and write 0x07 of its own RS232
 // setting ('A', 'B' or 'C').
 #include "link/LineTiming.h"
+#include "sim/ExchangeFaults.h"
 #include "sim/Signal.h"
 
 #include <array>
@@ -52,6 +53,7 @@ struct PryneDeviceConfig {
     double airSi = 2e-7; // what a blank (zero) measurement sees
     SignalSpec signal;
     PryneFaults faults;
+    StepFaults steps; // faults at the steps of its exchanges, with their counts
 };
 
 // The line format of the device's own serial interface for its setting 'A', 'B' or 'C' (C for
@@ -89,6 +91,12 @@ public:
     std::optional<Clock::time_point> NextOutputTime() const;
     // True once the device has been unplugged (after its last answer byte went out).
     bool Unplugged() const;
+    // True when a step fault unplugged it: it is plugged in again after a while.
+    bool ComesBack() const { return comesBack_; }
+    // Plugged in again: nothing pending, no frame begun.
+    void PlugBackIn();
+    // The step name of exchange `code` ("pryne-info"), empty for a code of no exchange.
+    static std::string ExchangeStep(uint8_t code);
 
     // Run-time changes (a test or the simulator's console).
     void SetStatus(uint8_t status) { config_.status = status; }
@@ -122,6 +130,9 @@ private:
                                                 int64_t& readyMs);
     std::vector<uint8_t> Measure(const std::vector<uint8_t>& frame, int64_t& readyMs);
     void Queue(const std::vector<uint8_t>& bytes, Clock::time_point due);
+    // How long after the command its data block is past every time-out of the program.
+    int64_t LateDataMs(uint8_t code, size_t dataLength) const;
+    void TakeHostAnswer();
 
     PryneDeviceConfig config_;
     Signal signal_;
@@ -133,6 +144,8 @@ private:
     bool awaitingAnswer_ = false;
     std::deque<PendingByte> output_;
     bool unplugging_ = false;
+    bool comesBack_ = false;     // unplugging by a step fault
+    std::string answerExchange_; // the exchange whose data block awaits the host's answer
     uint64_t exchanges_ = 0;
     uint64_t frames_ = 0;
     uint64_t measurements_ = 0;

@@ -1,15 +1,18 @@
 #pragma once
 // A simulated multi-frequency meter on a pseudo-terminal: its RS232 interface. A thread feeds
 // what the program writes into the device model and writes the answers back when they fall
-// due. When the model is unplugged the line hangs up and the port directory entry goes.
+// due. When the model is unplugged the line hangs up and the port directory entry goes; after a
+// step fault's disconnect it comes back on a new pty under the same COM entry.
 #include "sim/PryneDevice.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class PtyTransport;
 
@@ -30,13 +33,22 @@ public:
     // Runs `visit` on the device model under its lock.
     void WithDevice(const std::function<void(PryneDevice&)>& visit);
     bool Unplugged() const { return unplugged_.load(); }
-    PtyTransport& Transport() { return *pty_; }
+    uint64_t Replugs() const { return replugs_.load(); }
+    PtyTransport& Transport();
 
 private:
-    PrynePtyDevice(std::unique_ptr<PtyTransport> pty, PryneDeviceConfig config);
+    PrynePtyDevice(std::unique_ptr<PtyTransport> pty, PryneDeviceConfig config, bool paced);
     void Run(std::stop_token stop);
+    void PlugBackIn();
 
+    mutable std::mutex ptyMutex_; // pty_ as other threads see it (the device thread replaces it)
     std::unique_ptr<PtyTransport> pty_;
+    std::vector<std::unique_ptr<PtyTransport>> retired_; // earlier ptys: paths handed out stay valid
+    bool paced_ = false;
+    std::string linkDirectory_;
+    unsigned linkNumber_ = 0;
+    std::atomic<uint64_t> replugs_{0};
+    std::optional<std::chrono::steady_clock::time_point> replugAt_; // device thread only
     std::mutex mutex_; // device_
     PryneDevice device_;
     std::atomic<bool> unplugged_{false};

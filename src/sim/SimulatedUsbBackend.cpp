@@ -1,6 +1,7 @@
 #include "sim/SimulatedUsbBackend.h"
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -35,7 +36,9 @@ struct SimulatedUsbBackend::Device {
     PryneDevice model;
     std::string inbox; // answer bytes that fell due and were not read yet
     bool plugged = true;
-    bool open = false;
+    // Handles open on it: closing a stale handle (a connection that let go late) leaves a newer
+    // one working, as with a real bus.
+    int open = 0;
     bool taken = false; // the current listener took it
 };
 
@@ -55,6 +58,17 @@ struct SimulatedUsbBackend::Bus {
     uint16_t productId = 0;
     std::chrono::milliseconds arrivalDelay{0};
     std::jthread dispatcher;
+
+    // Devices a step fault disconnected, to plug in again when due.
+    struct Replug {
+        std::chrono::steady_clock::time_point due;
+        PryneDeviceConfig config;
+        PlugOptions options;
+    };
+    std::mutex replugMutex; // replugs
+    std::condition_variable_any replugChanged;
+    std::vector<Replug> replugs;
+    std::jthread replugger; // ends before the rest goes (reset first by the backend)
 
     void Enqueue(bool arrived, std::shared_ptr<Device> device)
     {
@@ -116,7 +130,56 @@ SimulatedUsbBackend::SimulatedUsbBackend() : bus_(std::make_unique<Bus>()) {}
 
 SimulatedUsbBackend::~SimulatedUsbBackend()
 {
+    if (bus_->replugger.joinable()) {
+        bus_->replugger.request_stop();
+        bus_->replugger.join();
+    }
     Unwatch();
+}
+
+void SimulatedUsbBackend::RemoveUnplugged(UsbDeviceKey key, const std::shared_ptr<Device>& device)
+{
+    bool comesBack = false;
+    PryneDeviceConfig config;
+    {
+        std::lock_guard lock(device->mutex);
+        comesBack = device->model.ComesBack();
+        if (comesBack)
+            config = device->model.Config(); // its step fault counts go with it
+    }
+    if (!Unplug(key) || !comesBack)
+        return;
+    PlugOptions options;
+    options.vendorId = device->description.vendorId;
+    options.productId = device->description.productId;
+    options.denyAccess = device->denyAccess;
+    std::lock_guard start(bus_->replugMutex);
+    bus_->replugs.push_back({std::chrono::steady_clock::now() + kStepFaultReplugDelay, std::move(config), options});
+    bus_->replugChanged.notify_all();
+    if (bus_->replugger.joinable())
+        return;
+    // Started under the lock: it takes the list only once this call let go of it.
+    bus_->replugger = std::jthread([this](std::stop_token stop) {
+        std::unique_lock lock(bus_->replugMutex);
+        while (!stop.stop_requested()) {
+            if (bus_->replugs.empty()) {
+                bus_->replugChanged.wait(lock, stop, [this] { return !bus_->replugs.empty(); });
+                continue;
+            }
+            auto first = std::min_element(bus_->replugs.begin(), bus_->replugs.end(),
+                                          [](const Bus::Replug& a, const Bus::Replug& b) { return a.due < b.due; });
+            if (std::chrono::steady_clock::now() < first->due) {
+                const auto due = first->due;
+                bus_->replugChanged.wait_until(lock, stop, due, [] { return false; });
+                continue;
+            }
+            Bus::Replug replug = std::move(*first);
+            bus_->replugs.erase(first);
+            lock.unlock();
+            Plug(std::move(replug.config), replug.options);
+            lock.lock();
+        }
+    });
 }
 
 std::string SimulatedUsbBackend::Name() const { return "simulated"; }
@@ -158,7 +221,7 @@ bool SimulatedUsbBackend::Unplug(UsbDeviceKey key)
     {
         std::lock_guard lock(device->mutex);
         device->plugged = false;
-        device->open = false;
+        device->open = 0;
     }
     device->changed.notify_all();
     bus_->Enqueue(false, device);
@@ -230,7 +293,7 @@ void SimulatedUsbBackend::Unwatch()
         {
             std::lock_guard lock(device->mutex);
             device->taken = false;
-            device->open = false;
+            device->open = 0;
         }
         device->changed.notify_all();
     }
@@ -254,7 +317,7 @@ UsbStatus SimulatedUsbBackend::Open(UsbDeviceKey key)
     if (device->denyAccess)
         return UsbStatus::AccessDenied;
     std::lock_guard lock(device->mutex);
-    device->open = true;
+    ++device->open;
     return UsbStatus::Ok;
 }
 
@@ -263,7 +326,8 @@ void SimulatedUsbBackend::Close(UsbDeviceKey key)
     if (auto device = Find(key)) {
         {
             std::lock_guard lock(device->mutex);
-            device->open = false;
+            if (device->open > 0)
+                --device->open;
         }
         device->changed.notify_all();
     }
@@ -289,14 +353,21 @@ UsbStatus SimulatedUsbBackend::BulkTransfer(UsbDeviceKey key, const UsbPipe& pip
     if (!device)
         return UsbStatus::NoDevice;
     if (pipe.address == kOutAddress) {
+        bool gone = false;
         {
             std::lock_guard lock(device->mutex);
-            if (!device->plugged || !device->open)
+            if (!device->plugged || device->open == 0)
                 return UsbStatus::NoDevice;
+            // As the model drops what the host did not wait for when a command comes, the bus
+            // drops the bytes of that answer it already carried and nobody read.
+            device->inbox.clear();
             device->model.Receive(data, size, Clock::now());
             transferred = size;
+            gone = device->model.Unplugged();
         }
         device->changed.notify_all(); // a waiting read has an answer to look forward to
+        if (gone)
+            RemoveUnplugged(key, device); // pulled out as the bytes went in
         return UsbStatus::Ok;
     }
     if (pipe.address != kInAddress)
@@ -330,7 +401,7 @@ UsbStatus SimulatedUsbBackend::BulkTransfer(UsbDeviceKey key, const UsbPipe& pip
                 status = UsbStatus::NoDevice;
                 break;
             }
-            if (!device->plugged || !device->open) {
+            if (!device->plugged || device->open == 0) {
                 status = UsbStatus::NoDevice;
                 break;
             }
@@ -349,6 +420,6 @@ UsbStatus SimulatedUsbBackend::BulkTransfer(UsbDeviceKey key, const UsbPipe& pip
     if (cancel)
         cancel->Disarm();
     if (unpluggedItself)
-        Unplug(key);
+        RemoveUnplugged(key, device);
     return status;
 }

@@ -4,7 +4,8 @@
 // time; arrivals and removals reach the listener on the backend's own thread, as hotplug events
 // do. Bulk reads wait for the model's answer bytes as they fall due, end early on a cancel, and
 // report what moved on a time-out. A model that unplugs itself (its unplug fault) is removed
-// like a device pulled out of its socket.
+// like a device pulled out of its socket; one that a step fault disconnected is plugged in
+// again (as a new device, its fault counts kept) kStepFaultReplugDelay later.
 #include "link/UsbBackend.h"
 #include "sim/PryneDevice.h"
 
@@ -55,6 +56,9 @@ public:
 
 private:
     std::shared_ptr<Device> Find(UsbDeviceKey key) const;
+    // Pulls out a device whose model unplugged itself; plugs it in again later when a step
+    // fault did it.
+    void RemoveUnplugged(UsbDeviceKey key, const std::shared_ptr<Device>& device);
 
     std::unique_ptr<Bus> bus_;
 };

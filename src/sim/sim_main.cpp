@@ -1,5 +1,6 @@
 // corvane-sim: simulated meters on pseudo-terminals, listed in a port directory that
 // corvane and corvane-cli take with --port-dir (or CORVANE_PORT_DIR).
+#include "sim/ExchangeFaults.h"
 #include "sim/OzzelPtyDevice.h"
 #include "sim/PryneSimulation.h"
 #include "sim/SimulatedMeters.h"
@@ -36,6 +37,7 @@ const char* const kUsage =
     "                        1 = the first, which identifies the meter) | unplug:N (gone after\n"
     "                        N readings) | mute:N (silent after N readings, still plugged in) |\n"
     "                        slow:MS (pause between the bytes of an answer)\n"
+    "%STEPS%"
     "  --period 1|10       position of the meter's period switch in seconds (default 1); at 10\n"
     "                      the readings carry one more digit\n"
     "  --measure-ms MS     time from \"TMR\" to the answer (default: the period)\n"
@@ -53,9 +55,10 @@ const char* const kUsage =
 
 void PrintUsage(std::ostream& out)
 {
-    const std::string usage = kUsage;
-    const auto at = usage.find("%PRYNE%");
-    out << usage.substr(0, at) << kPryneSimUsage << usage.substr(at + 7);
+    std::string usage = kUsage;
+    usage.replace(usage.find("%STEPS%"), 7, kStepFaultUsage);
+    usage.replace(usage.find("%PRYNE%"), 7, kPryneSimUsage);
+    out << usage;
 }
 
 bool ParseInt(const std::string& text, long long lo, long long hi, long long& out)
@@ -122,7 +125,12 @@ int main(int argc, char** argv)
         } else if (arg == "--fault" || arg == "--period" || arg == "--measure-ms") {
             if (!value(v))
                 return 2;
-            if (ParseOzzelSimOption(arg, v, config.ozzel, error) < 0) {
+            const int step = arg == "--fault" ? ApplyStepFaultOption(v, config.ozzel.steps, pryne.device.steps, error) : 0;
+            if (step < 0) {
+                std::cerr << "corvane-sim: " << error << "\n";
+                return 2;
+            }
+            if (step == 0 && ParseOzzelSimOption(arg, v, config.ozzel, error) < 0) {
                 std::cerr << "corvane-sim: " << error << "\n";
                 return 2;
             }

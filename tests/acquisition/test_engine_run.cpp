@@ -238,9 +238,11 @@ TEST_F(EngineRun, ReplyStatusEndsTheRunWithItsText)
         EXPECT_EQ(f.dialogs.Last().caption, u"HARDWARE ERROR");
         EXPECT_EQ(f.dialogs.Last().icon, MB_ICONINFORMATION);
         EXPECT_EQ(f.engine.State().sequencer.engineState, kEngineIdle);
-        ASSERT_EQ(f.rules.cycles, 1) << "the failed run's cycle is processed as an abort's";
+        ASSERT_EQ(f.rules.cycles, 1) << "the failed run's cycle is processed";
         ASSERT_EQ(f.rules.processed[0].size(), 2u);
-        EXPECT_EQ(f.rules.processed[0].back().entryState, -1);
+        // The failed reply brought no reading; the last one recorded came back whole and is
+        // corrected with the others, not left out as after a time-out.
+        EXPECT_EQ(f.rules.processed[0].back().entryState, 0);
         EXPECT_EQ(f.doc.store.Count(), 1);
     }
 }

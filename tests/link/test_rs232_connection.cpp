@@ -200,6 +200,7 @@ TEST_F(Rs232ConnectionTest, ChecksumMismatchIsAnswered0x82)
     ASSERT_EQ(connection.Submit(t), kConnectionOk);
     ASSERT_TRUE(t->completion.Wait(5s));
     EXPECT_EQ(t->statusByte, 0x82);
+    EXPECT_FALSE(t->dataIntact) << "its bytes are not the device's";
     EXPECT_EQ(t->result, 50);
     EXPECT_TRUE(peer.WaitDone(5s));
     EXPECT_TRUE(peer.Ok()) << peer.Failure();

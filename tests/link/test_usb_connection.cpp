@@ -164,11 +164,13 @@ TEST_F(UsbConnectionTest, ResultCodesOfTheExchange)
         EXPECT_EQ(t->statusByte, c.status) << c.fault;
         if (std::string(c.fault) == "status:01") {
             EXPECT_EQ(t->data[0], 'C');
+            EXPECT_TRUE(t->dataIntact);
         }
         if (std::string(c.fault) == "bad-checksum") {
             uint64_t complaints = 0;
             bus->WithDevice(key, [&](PryneDevice& d) { complaints = d.HostComplaints(); });
             EXPECT_EQ(complaints, 1u);
+            EXPECT_FALSE(t->dataIntact) << "its bytes are not the device's";
         }
     }
 }

@@ -137,3 +137,26 @@ TEST(CorvaneSim, CliReportsAConnectionErrorAndExitsNonZero)
     EXPECT_NE(out.find("Connection Error: Received buffer is invalid "), std::string::npos) << out;
     EXPECT_EQ(sim.Stop(SIGTERM), 0);
 }
+
+TEST(CorvaneSim, AStepFaultHitsItsOccurrenceAndTheMeterComesBack)
+{
+    // Each read identifies the meter first (a TMR and its reading), then reads: the third
+    // reading is the second read's own, and it is lost.
+    SimProcess sim("--ozzel 1 --measure-ms 50 --fault ozzel-reading:drop:3");
+    const std::string header = sim.ReadLine();
+    ASSERT_EQ(header.rfind("Port directory: ", 0), 0u) << header;
+    const std::string dir = header.substr(16);
+    std::string out;
+    ASSERT_EQ(Capture(kBin + "corvane-cli meters read --no-usb --port-dir " + dir + " --meter 0", out), 0) << out;
+    EXPECT_EQ(Capture(kBin + "corvane-cli meters read --no-usb --port-dir " + dir + " --meter 0 2>&1", out), 1);
+    EXPECT_NE(out.find("Connection Error: Received buffer is invalid "), std::string::npos) << out;
+    ASSERT_EQ(Capture(kBin + "corvane-cli meters read --no-usb --port-dir " + dir + " --meter 0", out), 0)
+        << "once the fault is gone";
+    EXPECT_EQ(sim.Stop(SIGTERM), 0);
+
+    EXPECT_EQ(Capture(kBin + "corvane-sim --ozzel 1 --fault ozzel-tmr:melt 2>/dev/null", out), 2);
+    EXPECT_EQ(Capture(kBin + "corvane-sim --ozzel 1 --fault pryne-info-data:late:0 2>/dev/null", out), 2);
+    EXPECT_EQ(Capture(kBin + "corvane-sim --help", out), 0);
+    for (const char* text : {"STEP:KIND[:N]", "ozzel-identify", "pryne-E-command", "disconnect"})
+        EXPECT_NE(out.find(text), std::string::npos) << text;
+}
