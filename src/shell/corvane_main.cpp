@@ -240,6 +240,10 @@ int main(int argc, char** argv)
         std::printf("corvane: %s\n", hardware.SimulationText().toLocal8Bit().constData());
         std::fflush(stdout);
     }
+    // Nothing measured is lost: readings go to a run journal, and what a killed run left is
+    // offered back before anything else opens.
+    frame.EnableRunJournals();
+    frame.OfferLeftRecoveries();
     for (const QString& file : files)
         frame.OpenReport(file);
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
