@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -32,6 +34,7 @@
 #include "report/CorvaneDoc.h"
 #include "report/CorvaneDocGlobalsSnapshot.h"
 #include "report/ReportFile.h"
+#include "report/RunJournal.h"
 #include "runtime/Messages.h"
 #include "setup/SettingsDialogs.h"
 #include "shell/AboutDialog.h"
@@ -445,6 +448,14 @@ CReportWindow* CMainFrame::OpenReportFile(const std::string& path)
                        u"THREAD MANAGEMENT ERROR:", MB_ICONERROR, MB_OK);
         return nullptr;
     }
+    if (runJournals_) {
+        // A killed program left changes of this report that were never saved.
+        const std::string journal = JournalPathFor(local);
+        if (access(journal.c_str(), F_OK) == 0 && !JournalInUse(journal)) {
+            if (CReportWindow* recovered = OfferRecovery(journal))
+                return recovered;
+        }
+    }
     // Constructing and reading a report write the program-wide quantity and notes; a read that
     // fails or is refused leaves the open reports exactly as they were.
     const CorvaneDocGlobalsSnapshot before;
@@ -492,6 +503,9 @@ ReportServices CMainFrame::Services() const
 
 CReportWindow* CMainFrame::AddReportWindow(std::unique_ptr<CCorvaneDoc> doc, bool indicesRebuilt)
 {
+    // The journal watches the records before anyone else, so what is shown is on disk.
+    if (runJournals_)
+        doc->EnableJournal();
     auto* report = new CReportWindow(std::move(doc), Services());
     auto* sub = mdi_->addSubWindow(report);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -504,6 +518,46 @@ CReportWindow* CMainFrame::AddReportWindow(std::unique_ptr<CCorvaneDoc> doc, boo
     sub->showMaximized();
     report->FirstShow(indicesRebuilt);
     return report;
+}
+
+CReportWindow* CMainFrame::OfferRecovery(const std::string& journal)
+{
+    JournalRecovery recovery = RecoverJournal(journal);
+    if (recovery.status == RecoveryStatus::InUse)
+        return nullptr;
+    if (recovery.status != RecoveryStatus::Ok) {
+        // Refused, not lost: the journal is kept aside and the user told why.
+        const std::string aside = SetJournalAside(journal);
+        std::string text = recovery.message;
+        if (!aside.empty())
+            text += " It was kept as " + aside + ".";
+        ShowMessageBox(this, U(QString::fromStdString(text)), u"RECOVERY ERROR!", MB_ICONWARNING, MB_OK);
+        return nullptr;
+    }
+    const std::u16string text = u"Corvane was closed while '" + recovery.title + u"' had " +
+                                U(QString::number(recovery.measurements)) +
+                                u" measurements that were not saved. Recover them?";
+    if (ShowMessageBox(this, text, u"RECOVER MEASUREMENTS?", MB_ICONQUESTION, MB_YESNO) != IDYES) {
+        SetJournalAside(journal);
+        return nullptr;
+    }
+    std::unique_ptr<CCorvaneDoc> doc = recovery.Accept();
+    if (!doc || !hardware_)
+        return nullptr;
+    const QString path = QFile::decodeName(doc->PathName().c_str());
+    CReportWindow* report = AddReportWindow(std::move(doc), false);
+    if (!path.isEmpty())
+        AddRecentFile(path);
+    UpdateMenus();
+    return report;
+}
+
+void CMainFrame::OfferLeftRecoveries()
+{
+    if (!runJournals_)
+        return;
+    for (const std::string& journal : FindLeftJournals())
+        OfferRecovery(journal);
 }
 
 bool CMainFrame::CloseAllReports()

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "view/ReportWindow.h"
 
@@ -67,6 +68,12 @@ public:
     // True while any report runs its protocol.
     bool AnyRunActive() const;
 
+    // Report windows keep run journals from now on (report/RunJournal.h), and opening a report
+    // that a killed program left a journal for offers to recover it. The program turns it on.
+    void EnableRunJournals() { runJournals_ = true; }
+    // Offers, one by one, the measurements that killed programs left unsaved.
+    void OfferLeftRecoveries();
+
 signals:
     void newReportRequested();
 
@@ -94,6 +101,9 @@ private:
     void RebuildMetersMenu();
     ReportServices Services() const;
     CReportWindow* AddReportWindow(std::unique_ptr<CCorvaneDoc> doc, bool indicesRebuilt);
+    // "RECOVER MEASUREMENTS?" for one journal: the recovered report's window on Yes; null when
+    // the user declined (the journal is set aside) or it could not be recovered (and why was said).
+    CReportWindow* OfferRecovery(const std::string& journal);
 
     QMdiArea* mdi_ = nullptr;
     QMenu* fileMenu_ = nullptr;
@@ -119,4 +129,5 @@ private:
     QStringList meterLabels_;
     MeterHardware* hardware_ = nullptr;
     int newReports_ = 0; // numbers the titles of new reports
+    bool runJournals_ = false;
 };

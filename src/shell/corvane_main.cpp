@@ -246,6 +246,10 @@ int main(int argc, char** argv)
         std::printf("corvane: %s\n", hardware.SimulationText().toLocal8Bit().constData());
         std::fflush(stdout);
     }
+    // Nothing measured is lost: readings go to a run journal, and what a killed run left is
+    // offered back before anything else opens.
+    frame.EnableRunJournals();
+    frame.OfferLeftRecoveries();
     // By the bytes the command line gave: a name need not be valid UTF-8.
     for (const std::string& file : options.files)
         frame.OpenReportFile(file);

@@ -81,6 +81,10 @@ CReportWindow::CReportWindow(std::unique_ptr<CCorvaneDoc> doc, const ReportServi
                              QWidget* parent)
     : QAbstractScrollArea(parent), doc_(std::move(doc))
 {
+    if (trace::Enabled()) {
+        recordEvents_ = trace::RecordEvents([this] { return QString::fromStdU16String(doc_->Title()); });
+        doc_->store.AddObserver(recordEvents_.get());
+    }
     setObjectName(QStringLiteral("reportView"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
@@ -167,6 +171,8 @@ CReportWindow::~CReportWindow()
     engine_.reset();
     host_.reset();
     dialogs_.reset();
+    if (recordEvents_)
+        doc_->store.RemoveObserver(recordEvents_.get());
 }
 
 QString CReportWindow::DocumentTitle() const
@@ -993,6 +999,7 @@ bool CReportWindow::QueryClose()
     case IDYES:
         return Save();
     case IDNO:
+        doc_->EndJournal(); // the user drops the changes: nothing is left to recover
         return true;
     default:
         return false;

@@ -26,6 +26,7 @@ class QPushButton;
 class QScrollBar;
 class QTimer;
 class QtDialogs;
+class StoreObserver;
 class ReportOutput;
 class ReportEngineHost;
 class RunControls;
@@ -150,6 +151,7 @@ private:
     bool SaveTo(const QString& path);
 
     std::unique_ptr<CCorvaneDoc> doc_;
+    std::unique_ptr<StoreObserver> recordEvents_; // the trace's record events
     std::unique_ptr<QtDialogs> dialogs_;
     std::unique_ptr<ReportEngineHost> host_;
     std::unique_ptr<AcquisitionEngine> engine_;

@@ -10,6 +10,8 @@
 #include <QTabBar>
 #include <QWidget>
 
+#include "core/MeasurementStore.h"
+
 namespace
 {
 
@@ -40,10 +42,66 @@ void WriteJson(const QString& name, const QJsonObject& object)
     file.commit();
 }
 
+// The record events of one report.
+class RecordEventWriter final : public StoreObserver
+{
+public:
+    explicit RecordEventWriter(std::function<QString()> title) : title_(std::move(title)) {}
+
+    void RecordAdded(const CMeasurement& stored) override { Write("added", stored); }
+    void RecordUpdated(const CMeasurement& stored, int64_t) override { Write("updated", stored); }
+    void RecordReplaced(int64_t, const CMeasurement& stored, int64_t) override
+    {
+        Write("replaced", stored);
+    }
+    void RecordsRemoved(const std::vector<int64_t>& ids) override
+    {
+        QJsonArray list;
+        for (int64_t id : ids)
+            list.append(static_cast<qint64>(id));
+        trace::Event(QStringLiteral("record"),
+                     {{"change", "removed"}, {"report", title_()}, {"ids", list}});
+    }
+    void StoreCleared() override
+    {
+        trace::Event(QStringLiteral("record"), {{"change", "cleared"}, {"report", title_()}});
+    }
+
+private:
+    static QJsonObject Decimal(const CGreat& g)
+    {
+        return {{"mantissa", g.mantissa}, {"exponent", static_cast<qint64>(g.exponent)}};
+    }
+    void Write(const char* change, const CMeasurement& m)
+    {
+        const SystemTime& t = m.timestamp;
+        const QString time = QString::asprintf("%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned{t.year},
+                                               unsigned{t.month}, unsigned{t.day}, unsigned{t.hour},
+                                               unsigned{t.minute}, unsigned{t.second},
+                                               unsigned{t.milliseconds});
+        trace::Event(QStringLiteral("record"),
+                     {{"change", change},
+                      {"report", title_()},
+                      {"id", static_cast<qint64>(m.measurementId)},
+                      {"sampleId", QString::fromStdU16String(m.sampleId)},
+                      {"time", time},
+                      {"rawValue", Decimal(m.rawValue)},
+                      {"value", Decimal(m.value)}});
+    }
+
+    std::function<QString()> title_;
+};
+
 } // namespace
 
 namespace trace
 {
+
+std::unique_ptr<StoreObserver> RecordEvents(std::function<QString()> reportTitle)
+{
+    return std::make_unique<RecordEventWriter>(std::move(reportTitle));
+}
+
 
 bool Enabled()
 {

@@ -6,8 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class QMenu;
 class QWidget;
+class StoreObserver;
 
 namespace trace
 {
@@ -30,6 +34,11 @@ QJsonObject ControlRects(const QWidget* root);
 // Events "menuActive" with the highlighted action's name as a menu (and its submenus) is walked
 // by mouse or keys, so a flow can step to an item whose place it cannot see.
 void TraceMenu(QMenu* menu);
+// Events "record" for every change of a report's records, once its run journal holds it (add
+// it after the journal): "change" added, updated, replaced, removed or cleared, the report's
+// "report" title, and for a record its "id", "sampleId", "time", and "rawValue" and "value" as
+// {mantissa, exponent}; "ids" for removed ones.
+std::unique_ptr<StoreObserver> RecordEvents(std::function<QString()> reportTitle);
 // One line of beeps.jsonl.
 void Beep(int frequencyHz, int durationMs);
 
