@@ -932,14 +932,15 @@ bool CReportWindow::SaveAs(QString path)
 bool CReportWindow::QueryClose()
 {
     // The cycle of a run, or the one kept by the pause for repeats, is corrected before the
-    // question, so that the save writes it corrected. Through the host: a reading that arrives
-    // while the corrections ask about a sample waits until they are done.
-    host_->Call([this] {
-        if (engine_->State().runActive)
-            engine_->AbortAcquisition();
-        else
-            engine_->ProcessKeptCycle();
-    });
+    // question, so that the save writes it corrected. Corrections may ask about each sample:
+    // then through the host, which holds what the meter sends meanwhile.
+    const EngineState& state = engine_->State();
+    if (state.runActive && state.pendingList.empty())
+        engine_->AbortAcquisition();
+    else if (state.runActive)
+        host_->Call([this] { engine_->AbortAcquisition(); });
+    else
+        host_->Call([this] { engine_->ProcessKeptCycle(); });
     HideEditor();
     if (!doc_->IsModified() || ProgramEnding())
         return true;
@@ -962,14 +963,10 @@ void CReportWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!QueryClose()) {
+    if (QueryClose())
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    // The window is deleted later: until then nothing of the engine may reach it (a posted
-    // notice would open a box that the deletion pulls away from under it).
-    host_->Detach();
-    event->accept();
 }
 
 void CReportWindow::WriteLayoutTrace() const
