@@ -9,13 +9,8 @@
 #include "report/TableColumns.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const char* const kMeterFamilyHelp =
     "  --meter-family ozzel|pryne|none\n"
@@ -38,20 +33,10 @@ const char* const kReadingHelp =
     "Exit codes: 0 success, 1 failure, 2 bad usage.\n";
 
 
-std::string ReadFailure(const std::string& path, const ReportReadResult& result)
+std::string ReadFailure(const std::string&, const ReportReadResult& result)
 {
-    if (result.status != ReportReadStatus::OpenFailed)
-        return result.Describe();
-    // The reader only knows that it could not read; the system knows why.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return std::strerror(errno);
-    if (S_ISDIR(st.st_mode))
-        return "is a directory, not a report file";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
-    ::close(fd);
+    // The reader names the system's reason itself; opening the file again here could wait
+    // forever on a FIFO.
     return result.Describe();
 }
 
@@ -110,7 +95,7 @@ std::vector<CMeasurement> RowsInOrder(CCorvaneDoc& doc, const RowOrder& order)
 }
 
 bool WriteOutput(const std::string& command, const std::string& path, const std::string& bytes,
-                 std::ostream& out, std::ostream& err)
+                 std::ostream& out, std::ostream& err, bool isReport)
 {
     if (path.empty() || path == "-") {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -122,7 +107,8 @@ bool WriteOutput(const std::string& command, const std::string& path, const std:
         return true;
     }
     const AtomicWriteResult r = WriteFileAtomically(
-        path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), {},
+        isReport ? NonRegularTarget::Refuse : NonRegularTarget::WriteDirectly);
     if (!r.ok()) {
         err << command << ": " << path << ": " << r.message << "\n";
         return false;

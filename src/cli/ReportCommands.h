@@ -48,10 +48,11 @@ bool RowOrderOption(const CliOptions& options, RowOrder& order, std::string& err
 // (acquisition time), or by the given column.
 std::vector<CMeasurement> RowsInOrder(CCorvaneDoc& doc, const RowOrder& order);
 
-// Writes `bytes` to `path` atomically, or to `out` when `path` is empty or "-". On failure one
-// error line "<command>: <path>: <reason>" and false; nothing is left behind.
+// Writes `bytes` to `path` atomically, or to `out` when `path` is empty or "-". A FIFO or a
+// device as `path` is written into directly, unless `isReport` (a report never replaces one).
+// On failure one error line "<command>: <path>: <reason>" and false; nothing is left behind.
 bool WriteOutput(const std::string& command, const std::string& path, const std::string& bytes,
-                 std::ostream& out, std::ostream& err);
+                 std::ostream& out, std::ostream& err, bool isReport = false);
 
 // A one-line usage error "<command>: <reason> (see --help)"; answers 2.
 int UsageError(const std::string& command, const std::string& reason, std::ostream& err);

@@ -35,6 +35,8 @@ int RunReportConvert(const CliArgs& args, std::ostream& out, std::ostream& err)
         return UsageError(kCommand, "expects IN and OUT", err);
     const std::string& in = options.Positional()[0];
     const std::string& outPath = options.Positional()[1];
+    if (outPath.empty())
+        return UsageError(kCommand, "OUT needs a file name, not '' ('-' is standard output)", err);
 
     CCorvaneDoc doc;
     if (!LoadReportForCommand(kCommand, in, doc, err))
@@ -49,5 +51,5 @@ int RunReportConvert(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     const std::vector<uint8_t>& bytes = ar.bytes();
     const std::string data(bytes.begin(), bytes.end());
-    return WriteOutput(kCommand, outPath, data, out, err) ? 0 : 1;
+    return WriteOutput(kCommand, outPath, data, out, err, true) ? 0 : 1;
 }

@@ -11,6 +11,24 @@
 // A step at which tests make the write fail.
 enum class AtomicWriteFault { None, Write, Flush, Rename };
 
+// The seam of the file layer for tests: the `nth` call of `step` (write(), fsync() or
+// rename()) fails with `error` (0: ENOSPC for a write, EIO for a flush, EACCES for a rename),
+// as a full disk, a failing disk or a changed folder would make it fail.
+struct AtomicWriteFaultPlan {
+    AtomicWriteFaultPlan(AtomicWriteFault failing = AtomicWriteFault::None, int nthCall = 1, int errorNumber = 0)
+        : step(failing), nth(nthCall), error(errorNumber)
+    {
+    }
+    AtomicWriteFault step;
+    int nth;
+    int error;
+};
+
+// What is done when the target exists and is not a regular file (a FIFO, a device, a socket,
+// a folder): a report is refused (replacing it would destroy what it is); other content is
+// written into it directly, as a shell's redirection would.
+enum class NonRegularTarget { Refuse, WriteDirectly };
+
 struct AtomicWriteResult {
     int error = 0;       // 0, or the system's error number of the failing step
     std::string message; // what failed, for the user: "cannot write /x/y.rpx: No space left..."
@@ -21,10 +39,13 @@ struct AtomicWriteResult {
 // ".NAME.XXXXXX" in the same folder (written, flushed to disk, renamed over NAME, folder flushed).
 // On failure the previous file (if any) is unchanged and no temporary file is left. Temporary
 // files of that same pattern left by a replacement that was killed part-way are removed first
-// (those that no running replacement holds locked); no other file is touched. A new file gets the usual
-// permissions (0666 less the umask); a replaced file keeps its own.
+// (those that no running replacement holds locked and that carry our mark); no other file is
+// touched. A new file gets the usual permissions (0666 less the umask); a replaced file keeps its
+// own. A symbolic link, dangling or not, is followed to the file it names. A file without write
+// permission is refused ("FILE is read-only"), as a read-only folder is.
 AtomicWriteResult WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size,
-                                      AtomicWriteFault fault = AtomicWriteFault::None);
+                                      AtomicWriteFaultPlan fault = {},
+                                      NonRegularTarget nonRegular = NonRegularTarget::WriteDirectly);
 
 // The same replacement in steps, for content that is produced piece by piece: construct (the
 // stale temporary files are removed, the new one is created and locked), Write() the pieces,
@@ -33,7 +54,8 @@ AtomicWriteResult WriteFileAtomically(const std::string& path, const uint8_t* da
 class AtomicFileWriter
 {
 public:
-    explicit AtomicFileWriter(const std::string& path, AtomicWriteFault fault = AtomicWriteFault::None);
+    explicit AtomicFileWriter(const std::string& path, AtomicWriteFaultPlan fault = {},
+                              NonRegularTarget nonRegular = NonRegularTarget::Refuse);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -77,6 +99,7 @@ public:
 private:
     void Abandon(int error, const char* what);
     bool JoinFlush(); // false when no flush was running
+    bool Faulted(AtomicWriteFault step, int& calls, int& error) const;
 
     std::string target_;
     std::string folder_;
@@ -85,7 +108,11 @@ private:
     size_t written_ = 0;
     std::thread flusher_;
     int flushError_ = 0; // of the flush on flusher_, read after joining it
-    AtomicWriteFault fault_;
+    AtomicWriteFaultPlan fault_;
+    int writeCalls_ = 0;
+    int flushCalls_ = 0;
+    int renameCalls_ = 0;
+    bool direct_ = false; // writing into a FIFO or device itself: no temporary, no rename
     bool committed_ = false;
     AtomicWriteResult result_;
 };

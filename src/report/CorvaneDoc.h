@@ -53,7 +53,7 @@ public:
     // Why the last SaveReport failed to write (empty after a success or a refused path).
     const std::string& LastSaveError() const { return lastSaveError_; }
     // Tests make the next saves' atomic write fail at a chosen step.
-    void InjectSaveFault(AtomicWriteFault fault) { saveFault_ = fault; }
+    void InjectSaveFault(AtomicWriteFaultPlan fault) { saveFault_ = fault; }
 
     // The write-and-read-back check of a save, on the bytes about to be written: they must read
     // as a report and write back the very same bytes. 0 when they do, kReportFail otherwise.
@@ -163,5 +163,5 @@ private:
     bool modified_ = false;
     std::string lastSaveError_;
     std::string loadNotice_;
-    AtomicWriteFault saveFault_ = AtomicWriteFault::None;
+    AtomicWriteFaultPlan saveFault_;
 };

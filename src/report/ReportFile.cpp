@@ -2,8 +2,13 @@
 #include "report/ReportFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Archive.h"
 #include "core/TableColumn.h"
@@ -342,10 +347,58 @@ ReportReadResult ReadReport(Archive& ar, CCorvaneDoc& doc)
                                         : ReportReadStatus::Ok);
 }
 
+namespace {
+
+// The whole content of a regular file; empty `why` on success. A FIFO, a device or a socket is
+// refused without waiting on it: opened non-blocking, its type is checked before any read.
+std::vector<uint8_t> ReadRegularFile(const std::string& path, std::string& why)
+{
+    std::vector<uint8_t> bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return bytes;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        why = "is a directory, not a report file";
+    else if (!S_ISREG(st.st_mode))
+        why = "is not a report file";
+    if (!why.empty()) {
+        ::close(fd);
+        return bytes;
+    }
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            why = std::strerror(errno);
+            bytes.clear();
+            break;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
 ReportReadResult LoadReport(const std::string& path, CCorvaneDoc& doc)
 {
-    Archive ar = Archive::ForLoadingFile(path);
-    const ReportReadResult result = ReadReport(ar, doc);
+    std::string why;
+    std::vector<uint8_t> bytes = ReadRegularFile(path, why);
+    Archive ar = Archive::ForLoading(std::move(bytes));
+    if (!why.empty())
+        ar.Fail(Archive::Error::Io);
+    ReportReadResult result = ReadReport(ar, doc);
+    result.openFailure = why;
     if (result.loaded()) {
         doc.SetPathName(path);
         doc.SetModified(false);
@@ -363,7 +416,7 @@ std::string ReportReadResult::Describe() const
     case ReportReadStatus::Ok:
         return indicesRebuilt ? "inconsistent indices rebuilt" : std::string();
     case ReportReadStatus::OpenFailed:
-        return "the file cannot be read";
+        return openFailure.empty() ? "the file cannot be read" : openFailure;
     case ReportReadStatus::Truncated:
         return "truncated at field '" + failedField + "' (offset " + std::to_string(offset) +
                ")";

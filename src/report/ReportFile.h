@@ -26,6 +26,9 @@ struct ReportReadResult {
     int64_t fileVersion = -1;  // -1 without header
     int64_t filePlatform = -1; // 1 PC, 2 CE, -1 not named
     bool indicesRebuilt = false;
+    // Why an OpenFailed file could not be read: the system's reason ("No such file or
+    // directory"), or "is not a report file" for a FIFO, device or socket.
+    std::string openFailure;
     std::string failedField; // the field a truncated or invalid read stopped at
     size_t offset = 0;       // byte offset of that field
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QKeySequence>
@@ -347,11 +348,24 @@ QList<CReportWindow*> CMainFrame::Reports() const
 
 CReportWindow* CMainFrame::OpenReport(const QString& path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray local = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    return OpenReportFile(std::string(local.constData(), static_cast<size_t>(local.size())));
+}
+
+CReportWindow* CMainFrame::OpenReportFile(const std::string& path)
+{
+    std::string local = path;
+    if (local.empty() || local[0] != '/') {
+        const QByteArray cwd = QFile::encodeName(QDir::currentPath());
+        local = std::string(cwd.constData(), static_cast<size_t>(cwd.size())) + "/" + local;
+    }
+    // For the user's eyes only; the file is opened by its bytes.
+    const QString absolute = QFile::decodeName(QByteArray(local.data(), static_cast<qsizetype>(local.size())));
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
         auto* report = qobject_cast<CReportWindow*>(sub->widget());
-        if (report &&
-            QFileInfo(QFile::decodeName(report->Doc().PathName().c_str())).absoluteFilePath() == absolute) {
+        if (report && (report->Doc().PathName() == local ||
+                       QFileInfo(QFile::decodeName(report->Doc().PathName().c_str())).absoluteFilePath() ==
+                           QFileInfo(absolute).absoluteFilePath())) {
             mdi_->setActiveSubWindow(sub);
             return report;
         }
@@ -362,14 +376,12 @@ CReportWindow* CMainFrame::OpenReport(const QString& path)
         return nullptr;
     }
     auto doc = std::make_unique<CCorvaneDoc>();
-    const QByteArray local = QFile::encodeName(absolute);
     // Reading a report sets the program-wide physical quantity; a running measurement keeps its own.
     const int64_t quantityBefore = physicalQuantity;
     const QList<CReportWindow*> open = Reports();
     const bool measuring = std::any_of(open.begin(), open.end(),
                                        [](CReportWindow* r) { return r->Engine().State().runActive != 0; });
-    const ReportReadResult result =
-        LoadReport(std::string(local.constData(), static_cast<size_t>(local.size())), *doc);
+    const ReportReadResult result = LoadReport(local, *doc);
     if (measuring && physicalQuantity != quantityBefore) {
         physicalQuantity = quantityBefore;
         if (result.loaded()) {
@@ -382,9 +394,7 @@ CReportWindow* CMainFrame::OpenReport(const QString& path)
     }
     if (!result.loaded()) {
         // A truncated or unreadable file opens nothing; the user learns why.
-        const QString why = result.status == ReportReadStatus::OpenFailed
-                                ? QStringLiteral("the file cannot be read")
-                                : QString::fromStdString(result.Describe());
+        const QString why = QString::fromStdString(result.Describe());
         ShowMessageBox(this,
                        U(QStringLiteral("There was an error, while reading the file. %1 was not opened: %2.")
                              .arg(absolute, why)),
@@ -393,7 +403,9 @@ CReportWindow* CMainFrame::OpenReport(const QString& path)
     }
     CReportWindow* report =
         AddReportWindow(std::move(doc), result.status == ReportReadStatus::IndicesRebuilt);
-    AddRecentFile(absolute);
+    // A name that text cannot carry is not offered again from the recent files.
+    if (QFile::encodeName(absolute).toStdString() == local)
+        AddRecentFile(absolute);
     UpdateMenus();
     return report;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The multi-document main window: report windows in an MDI area, the File, Meters and Help menus.
 #include <QMainWindow>
 #include <QStringList>
@@ -36,6 +37,9 @@ public:
     // Opens a report file in a window of its own (or brings its window forward when it is
     // open already). A file that cannot be read opens nothing and says why.
     CReportWindow* OpenReport(const QString& path);
+    // The same for a file name as bytes (from the command line, where a name need not be
+    // valid UTF-8 and would not survive a QString).
+    CReportWindow* OpenReportFile(const std::string& path);
     // File > New: the report wizard, then a window for the new report ("New Report 1", ...);
     // null when the wizard was cancelled or the report refused.
     CReportWindow* NewReport();

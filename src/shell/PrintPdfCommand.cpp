@@ -1,23 +1,17 @@
 #include "shell/PrintPdfCommand.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include "report/CorvaneDoc.h"
 #include "report/ReportFile.h"
 #include "view/ReportPrint.h"
 #include "view/model/TableState.h"
 
-int PrintReportFileToPdf(const QString& report, const QString& pdf, FILE* err)
+int PrintReportFileToPdf(const std::string& report, const QString& pdf, FILE* err)
 {
-    const QByteArray local = QFile::encodeName(QFileInfo(report).absoluteFilePath());
     CCorvaneDoc doc;
-    const ReportReadResult result =
-        LoadReport(std::string(local.constData(), static_cast<size_t>(local.size())), doc);
+    const ReportReadResult result = LoadReport(report, doc);
     if (!result.loaded()) {
-        const std::string why =
-            result.status == ReportReadStatus::OpenFailed ? "the file cannot be read" : result.Describe();
-        std::fprintf(err, "corvane: %s: %s\n", local.constData(), why.c_str());
+        std::fprintf(err, "corvane: %s: %s\n", report.c_str(), result.Describe().c_str());
         return 1;
     }
     // The rows in the order a freshly opened window shows them; no meter is attached.

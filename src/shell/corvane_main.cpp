@@ -170,8 +170,7 @@ int main(int argc, char** argv)
                                                  QIcon(QStringLiteral(":/icons/corvane-128.png"))));
 
     if (!options.printPdf.empty())
-        return PrintReportFileToPdf(QString::fromLocal8Bit(options.printPdf.c_str()),
-                                    QString::fromLocal8Bit(options.output.c_str()), stderr);
+        return PrintReportFileToPdf(options.printPdf, QString::fromLocal8Bit(options.output.c_str()), stderr);
 
     QStringList files;
     for (const std::string& file : options.files)
@@ -240,8 +239,9 @@ int main(int argc, char** argv)
         std::printf("corvane: %s\n", hardware.SimulationText().toLocal8Bit().constData());
         std::fflush(stdout);
     }
-    for (const QString& file : files)
-        frame.OpenReport(file);
+    // By the bytes the command line gave: a name need not be valid UTF-8.
+    for (const std::string& file : options.files)
+        frame.OpenReportFile(file);
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
     return app.exec();
 }

@@ -19,7 +19,9 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -360,6 +362,76 @@ TEST_F(ReportCli, FailuresNameTheFileAndWriteNothing)
 }
 
 // The sample files of every layout the reader knows.
+// A FIFO given as the report to read is refused at once, by every reading command.
+TEST_F(ReportCli, AFifoIsNoReportAndNothingWaitsOnIt)
+{
+    const fs::path fifo = dir / "pipe.rpx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string out = (dir / "cmd.out").string(), err = (dir / "cmd.err").string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"report", "show", fifo.string()},
+        {"report", "check", fifo.string()},
+        {"report", "export", fifo.string(), "-o", (dir / "x.txt").string()},
+        {"report", "convert", fifo.string(), (dir / "x.rpx").string()},
+        {"run", fifo.string(), "--meter", "0"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[1]);
+        const pid_t pid = StartProgram(CorvaneCli(), args, out, err);
+        ASSERT_GT(pid, 0);
+        const int code = WaitForExit(pid, std::chrono::seconds(15));
+        ASSERT_NE(code, -2) << "still waiting on the FIFO";
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(ReadWholeFile(err).find(fifo.string() + ": is not a report file"), std::string::npos)
+            << ReadWholeFile(err);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_FALSE(fs::exists(dir / "x.txt"));
+    EXPECT_FALSE(fs::exists(dir / "x.rpx"));
+}
+
+// Targets that are not plain files: an export goes into a FIFO or follows a dangling link; a
+// report refuses a FIFO and a write-protected file, and leaves each as it was.
+TEST_F(ReportCli, OutputsIntoFifosLinksAndWriteProtectedFiles)
+{
+    const fs::path fifo = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadFile(fifo); });
+    CliRun r = Run({"export", report.string(), "--format", "csv", "-o", fifo.string()});
+    reader.join();
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(received, Run({"export", report.string(), "--format", "csv"}).out);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    fs::create_symlink("exports/today.csv", dir / "latest.csv");
+    fs::create_directories(dir / "exports");
+    r = Run({"export", report.string(), "--format", "csv", "-o", (dir / "latest.csv").string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "latest.csv"));
+    EXPECT_EQ(ReadFile(dir / "exports" / "today.csv"), received);
+
+    r = Run({"convert", report.string(), fifo.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(fifo.string() + ": it is not a regular file"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    const fs::path locked = dir / "locked.rpx";
+    fs::copy_file(report, locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read);
+    const std::string before = ReadFile(locked);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"convert", report.string(), locked.string()},
+          std::vector<std::string>{"export", report.string(), "-o", locked.string()}}) {
+        r = Run(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_NE(r.err.find(locked.string() + " is read-only"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadFile(locked), before);
+    const auto names = OtherFiles();
+    EXPECT_EQ(names.size(), 4u); // pipe.txt, latest.csv, exports, locked.rpx
+}
+
 TEST_F(ReportCli, FixturesCheckAndConvertWithoutChangingTheTable)
 {
     const fs::path data = fs::path(CORVANE_TEST_DATA) / "report";

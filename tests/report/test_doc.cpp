@@ -2,6 +2,8 @@
 // texts of the page header.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include "LargeReport.h"
 #include "ScratchFiles.h"
 
@@ -16,10 +18,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Archive.h"
 #include "core/TableColumn.h"
+#include "report/AtomicFile.h"
 #include "report/CorvaneDoc.h"
 #include "report/ReportFile.h"
 #include "report/WizardResult.h"
@@ -263,6 +267,70 @@ TEST_F(DocTest, FailedWriteKeepsPreviousFile)
     EXPECT_NE(ReadAll(path), previous);
 }
 
+// A disk that fails at any call of the save, and a file removed or replaced while the report
+// was open: the save says which file and why, the old file (or what took its place) stays,
+// the report stays modified, and nothing else in the folder changes.
+TEST_F(DocTest, DisksThatFailAndFilesThatChangeWhileOpen)
+{
+    CCorvaneDoc doc;
+    ASSERT_TRUE(doc.CreateFromWizard(Wizard()));
+    for (int i = 0; i < 3000; ++i) { // a report the save streams in several pieces
+        CMeasurement m;
+        m.sampleId = u"S" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+        m.SetRawValue(CGreat(1e-5 * i), 1, 0, 0);
+        doc.store.AddRecord(m);
+    }
+    const fs::path path = dir / "survey.rpx";
+    ASSERT_TRUE(doc.SaveReport(path.string(), dialogs));
+    const std::vector<uint8_t> previous = ReadAll(path);
+    doc.author = u"changed";
+    doc.SetModified(true);
+
+    const struct {
+        AtomicWriteFaultPlan plan;
+        std::string message;
+    } faults[] = {
+        {{AtomicWriteFault::Write, 1, ENOSPC}, "cannot write " + path.string() + ": No space left on device"},
+        {{AtomicWriteFault::Write, 2, EIO}, "cannot write " + path.string() + ": Input/output error"},
+        {{AtomicWriteFault::Flush, 1, EIO}, "cannot flush to disk " + path.string() + ": Input/output error"},
+        {{AtomicWriteFault::Rename, 1, EROFS}, "cannot replace " + path.string() + ": Read-only file system"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.message);
+        doc.InjectSaveFault(f.plan);
+        EXPECT_FALSE(doc.SaveReport(path.string(), dialogs));
+        EXPECT_EQ(doc.LastSaveError(), f.message);
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(doc.PathName(), path.string());
+        EXPECT_EQ(ReadAll(path), previous);
+        EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
+    }
+    doc.InjectSaveFault({});
+
+    // Replaced by a FIFO, then made read-only: refused, and what is there stays.
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(doc.SaveReport(path.string(), dialogs));
+    EXPECT_EQ(doc.LastSaveError(), "cannot replace " + path.string() + ": it is not a regular file");
+    EXPECT_TRUE(fs::is_fifo(path));
+    EXPECT_TRUE(doc.IsModified());
+    fs::remove(path);
+    std::ofstream(path) << "someone else's";
+    fs::permissions(path, fs::perms::owner_read);
+    EXPECT_FALSE(doc.SaveReport(path.string(), dialogs));
+    EXPECT_EQ(doc.LastSaveError(), path.string() + " is read-only");
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
+    const std::vector<uint8_t> theirs = ReadAll(path);
+    EXPECT_EQ(std::string(theirs.begin(), theirs.end()), "someone else's");
+
+    // Removed: the save makes it again.
+    fs::remove(path);
+    EXPECT_TRUE(doc.SaveReport(path.string(), dialogs)) << doc.LastSaveError();
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"survey.rpx"});
+}
+
 // The check reads the very bytes a save writes: they must read clean and write back unchanged.
 TEST_F(DocTest, WriteCheckReadsTheBytesBack)
 {
@@ -368,11 +436,20 @@ TEST_F(DocTest, WriteCheckRefusesWhatAReaderWouldRepair)
 // What an interrupted save of the same file left is removed.
 TEST_F(DocTest, SaveTouchesNoOtherFile)
 {
+    // ".survey.rpx.notes1" has our temporary files' pattern but not their mark.
     const std::vector<std::string> users = {"survey_tmp.rpx", ".survey.rpx.ab12", "survey.rpx.ABC123",
-                                            ".survey.rpx.ABC-12", ".other.rpx.ABC123"};
+                                            ".survey.rpx.ABC-12", ".other.rpx.ABC123", ".survey.rpx.notes1"};
     for (const std::string& name : users)
         std::ofstream(dir / name) << "mine: " << name;
-    std::ofstream(dir / ".survey.rpx.Stale1") << "left by a killed save";
+    // A save killed after it made its temporary file.
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        AtomicFileWriter file((dir / "survey.rpx").string());
+        ::_exit(file.ok() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_EQ(Entries(dir).size(), users.size() + 1) << "the killed save left its temporary file";
     // A save of the same file in progress in another process holds its temporary file locked.
     const fs::path live = dir / ".survey.rpx.Live01";
     std::ofstream(live) << "being written";

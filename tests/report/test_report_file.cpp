@@ -1,6 +1,13 @@
 // The report file reader against byte fixtures built by hand from the layout.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -365,6 +372,46 @@ TEST(ReportFileLoad, MissingFileCannotBeOpened)
     const ReportReadResult res = LoadReport("/nonexistent/dir/x.rpx", doc);
     EXPECT_EQ(res.status, ReportReadStatus::OpenFailed);
     EXPECT_EQ(doc.PathName(), "");
+}
+
+// What is not a regular file is refused at once, by name of the reason: a FIFO would block a
+// reading open until a writer came, a folder or a device reads as nothing useful.
+TEST(ReportFileLoad, AFifoAFolderAndADeviceAreNoReports)
+{
+    char folder[] = "/tmp/corvane-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/pipe.rpx";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {fifo, "is not a report file"},
+        {"/dev/null", "is not a report file"},
+        {folder, "is a directory, not a report file"},
+        {std::string(folder) + "/missing.rpx", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto read = std::async(std::launch::async, [&] {
+            CCorvaneDoc doc;
+            return LoadReport(c.path, doc);
+        });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // A reader stuck in open() on the FIFO: a writer that comes and goes sets it free.
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+            read.wait();
+            ADD_FAILURE() << "the read waited on the file";
+            continue;
+        }
+        const ReportReadResult res = read.get();
+        EXPECT_EQ(res.status, ReportReadStatus::OpenFailed);
+        EXPECT_EQ(res.Describe(), c.why);
+    }
+    unlink(fifo.c_str());
+    rmdir(folder);
 }
 
 } // namespace
