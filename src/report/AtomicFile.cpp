@@ -5,15 +5,16 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -80,8 +81,12 @@ void Mark(int fd)
     fsetxattr(fd, kMarkName, kMarkValue, sizeof kMarkValue, 0); // without them, the name marks it
 }
 
-bool Marked(int fd)
+bool Marked(int fd, const struct stat& st)
 {
+    // A temporary file is born without any permission (see CreateTemporary): marked from its
+    // first moment, before the attribute can be set.
+    if ((st.st_mode & 07777) == 0)
+        return true;
     char value[8];
     const ssize_t n = fgetxattr(fd, kMarkName, value, sizeof value);
     if (n < 0)
@@ -91,21 +96,46 @@ bool Marked(int fd)
 
 std::string RandomSuffix()
 {
+    // Fresh from the kernel each time: a generator's state would be copied into forked
+    // children, which would then pick the same names.
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 random(
-        std::random_device{}() ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        static_cast<uint64_t>(getpid()));
+    unsigned char bytes[6] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        const uint64_t mix = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                             (static_cast<uint64_t>(getpid()) << 20);
+        std::memcpy(bytes, &mix, sizeof bytes);
+    }
     std::string suffix(6, 'A');
-    for (char& c : suffix)
-        c = kLetters[random() % (sizeof kLetters - 1)];
+    for (size_t i = 0; i < suffix.size(); ++i)
+        suffix[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
     return suffix;
 }
 
+// The process's umask, read without changing it (which would race with other threads'
+// files); 077 when the system does not say.
+mode_t ProcessUmask()
+{
+    FILE* status = std::fopen("/proc/self/status", "re");
+    mode_t mask = 077;
+    if (status == nullptr)
+        return mask;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        unsigned value = 0;
+        if (std::sscanf(line, "Umask: %o", &value) == 1) {
+            mask = static_cast<mode_t>(value & 0777);
+            break;
+        }
+    }
+    std::fclose(status);
+    return mask;
+}
+
 // Creates, locks and marks the temporary file ".NAME.XXXXXX" in `folder`; the descriptor, or -1
-// with errno set. The kernel gives a new file 0666 less the umask (and the folder's default
-// ACL), so the process umask is never touched; `keepMode` >= 0 is the mode of the file it
-// replaces. Where the file system allows, the file is made unnamed and linked into the folder
-// only once locked and marked, so that no sweep ever sees it half made.
+// with errno set. A new file gets 0666 less the umask, which is read but never changed;
+// `keepMode` >= 0 is the mode of the file it replaces. Where the file system allows, the file
+// is made unnamed and linked into the folder only once locked and marked, so that no sweep
+// ever sees it half made.
 int CreateTemporary(const std::string& folder, const std::string& name, int keepMode, std::string& temporary)
 {
     auto prepare = [&](int fd) {
@@ -131,22 +161,36 @@ int CreateTemporary(const std::string& folder, const std::string& name, int keep
         }
         close(fd); // no /proc, or no links here: a named file from the start
     }
+    // A named file: born with no permission at all, which marks it as ours until it is
+    // locked and carries the attribute; a sweep that took it before the lock is noticed.
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = folder + "/." + name + "." + RandomSuffix();
-        fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (!prepare(fd)) {
-                const int error = errno;
-                unlink(temporary.c_str());
-                close(fd);
-                errno = error;
-                return -1;
-            }
-            return fd;
-        }
-        if (errno != EEXIST)
+        fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
             return -1;
+        }
+        flock(fd, LOCK_EX);
+        Mark(fd);
+        struct stat mine {};
+        struct stat named {};
+        if (fstat(fd, &mine) != 0 || stat(temporary.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
+            mine.st_dev != named.st_dev) {
+            close(fd); // removed by another save's sweep just now: another name
+            continue;
+        }
+        if (fchmod(fd, static_cast<mode_t>(keepMode >= 0 ? keepMode : 0666 & ~ProcessUmask())) != 0) {
+            const int error = errno;
+            unlink(temporary.c_str());
+            close(fd);
+            errno = error;
+            return -1;
+        }
+        Mark(fd); // again: without the administrator's rights a file of no permission takes none
+        return fd;
     }
+    errno = EEXIST;
     return -1;
 }
 
@@ -208,7 +252,7 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
         struct stat named = {};
         // Only a file of ours (marked) that no save holds (locked here) and that still goes by
         // that name (not replaced since it was opened).
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 && Marked(fd) &&
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 && Marked(fd, st) &&
             fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
             named.st_dev == st.st_dev)
             unlinkat(dirFd, entry->d_name, 0);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -299,4 +301,28 @@ TEST_F(AtomicFileTest, NewFileModeFollowsTheUmaskWhichStays)
     EXPECT_EQ(during, 027);
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A disk that is really full: a small tmpfs, where the administrator may mount one.
+TEST_F(AtomicFileTest, AFullDiskForRealKeepsTheOldFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs the administrator";
+    const fs::path small = dir / "small";
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+    const fs::path file = small / "survey.rpx";
+    const std::vector<uint8_t> old(24 * 1024, 'o');
+    const AtomicWriteResult first = WriteFileAtomically(file.string(), old.data(), old.size());
+    EXPECT_TRUE(first.ok()) << first.message;
+    const std::vector<uint8_t> larger(56 * 1024, 'n');
+    const AtomicWriteResult r = WriteFileAtomically(file.string(), larger.data(), larger.size());
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.error, ENOSPC) << r.message;
+    EXPECT_NE(r.message.find(file.string()), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("No space left on device"), std::string::npos) << r.message;
+    EXPECT_EQ(ReadAll(file), old);
+    EXPECT_EQ(Entries(small), std::vector<std::string>{"survey.rpx"});
+    ::umount2(small.c_str(), MNT_DETACH);
 }
