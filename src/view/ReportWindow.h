@@ -11,8 +11,8 @@
 #include "core/NumberFormat.h"
 #include "view/PageFonts.h"
 #include "view/PagePainter.h"
-#include "view/model/GraphModel.h"
 #include "view/model/CommandEnabling.h"
+#include "view/model/GraphModel.h"
 #include "view/model/GraphMouse.h"
 #include "view/model/TableState.h"
 

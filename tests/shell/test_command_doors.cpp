@@ -213,12 +213,12 @@ TEST_F(Doors, DuringARunNoDoorChangesRecords)
     const int depth = SlotOf(w->Layout(), ColDepth);
 
     ModalWatch watch;
-    Key(w, Qt::Key_Delete);                                                       // the key
-    Mouse(w, QEvent::MouseButtonDblClick, w->Layout().CellRect(1, depth));        // Edit Position
-    w->findChild<QPushButton*>("ctl1076")->click();                               // page buttons
+    Key(w, Qt::Key_Delete);                                                // the key
+    Mouse(w, QEvent::MouseButtonDblClick, w->Layout().CellRect(1, depth)); // Edit Position
+    w->findChild<QPushButton*>("ctl1076")->click();                        // page buttons
     w->findChild<QPushButton*>("ctl1077")->click();
     for (const char* name : {"cmd1076", "cmd1077", "cmd32857", "cmd32858", "cmd32859", "cmd57635"})
-        Action(*frame, name)->trigger();                                          // menus, Ctrl+X
+        Action(*frame, name)->trigger(); // menus, Ctrl+X
     Key(w, Qt::Key_X, Qt::ControlModifier);
     EXPECT_FALSE(w->RunCommand(cmd::kEditPosition));
     EXPECT_FALSE(w->RunCommand(cmd::kMergePointed));

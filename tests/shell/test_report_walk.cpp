@@ -27,23 +27,42 @@ using report_fixture::MakeValueReport;
 namespace
 {
 
-enum Kind { kClick, kCtrlClick, kShiftClick, kHeader, kKey, kDeleteKey, kButton, kMenu, kMoreInfo,
-            kDoubleClick, kReading, kRun, kSave, kKinds };
-const char* const kKindNames[] = {"click", "ctrl-click", "shift-click", "header", "key", "Delete key", "button",
-                                  "menu", "More Info", "double-click", "reading", "run on/off", "save"};
+enum Kind {
+    kClick,
+    kCtrlClick,
+    kShiftClick,
+    kHeader,
+    kKey,
+    kDeleteKey,
+    kButton,
+    kMenu,
+    kMoreInfo,
+    kDoubleClick,
+    kReading,
+    kRun,
+    kSave,
+    kKinds
+};
+const char* const kKindNames[] = {"click",      "ctrl-click", "shift-click", "header",    "key",
+                                  "Delete key", "button",     "menu",        "More Info", "double-click",
+                                  "reading",    "run on/off", "save"};
 
 struct MenuCommand {
     const char* name;
     int id;
 };
 const MenuCommand kMenuCommands[] = {
-    {"cmd1076", cmd::kDeleteSelected},      {"cmd1077", cmd::kDeleteAll},
-    {"cmd57635", cmd::kCut},                {"cmd32857", cmd::kMergeSelectedMenu},
-    {"cmd32858", cmd::kSmallestSelectedMenu}, {"keyStart", cmd::kStart},
-    {"keySingleCycle", cmd::kSingleCycle},  {"keyStop", cmd::kStop},
+    {"cmd1076", cmd::kDeleteSelected},
+    {"cmd1077", cmd::kDeleteAll},
+    {"cmd57635", cmd::kCut},
+    {"cmd32857", cmd::kMergeSelectedMenu},
+    {"cmd32858", cmd::kSmallestSelectedMenu},
+    {"keyStart", cmd::kStart},
+    {"keySingleCycle", cmd::kSingleCycle},
+    {"keyStop", cmd::kStop},
     {"cmd32829", cmd::kPositionSettings},
 };
-const int kKeys[] = {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Up, Qt::Key_Down,
+const int kKeys[] = {Qt::Key_Return, Qt::Key_Escape,   Qt::Key_Up,   Qt::Key_Down,
                      Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
 
 std::string Name(const walk::Step& s)
@@ -54,7 +73,8 @@ std::string Name(const walk::Step& s)
     return text + " a=" + std::to_string(s.a) + (s.b % 2 ? " answer OK" : " answer Cancel");
 }
 
-void Mouse(CReportWindow* w, QEvent::Type type, const PageRect& r, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void Mouse(CReportWindow* w, QEvent::Type type, const PageRect& r,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPoint local = w->viewport()->mapFromGlobal(w->PageToGlobal(r.x + r.w / 2, r.y + r.h / 2));
     QMouseEvent event(type, local, w->viewport()->mapToGlobal(local), Qt::LeftButton,
@@ -106,16 +126,25 @@ public:
         shownComment_.reset();
         shownDepth_.reset();
         const int64_t visible = std::min<int64_t>(w->Table().RowCount() - w->Table().cursor.firstVisibleRow,
-                                                   w->Layout().VisibleRowCapacity());
+                                                  w->Layout().VisibleRowCapacity());
         const int row = visible > 0 ? static_cast<int>(s.a % static_cast<uint64_t>(visible)) : -1;
         const int64_t pointedBefore = w->Table().PointedId();
         int id = 0; // the command this step's door leads to, 0 for none
         switch (s.kind) {
-        case kDeleteKey: id = cmd::kDeleteKey; break;
-        case kButton: id = s.a % 2 ? cmd::kDeleteSelected : cmd::kDeleteAll; break;
-        case kMenu: id = kMenuCommands[s.a % std::size(kMenuCommands)].id; break;
-        case kMoreInfo: id = cmd::kMoreInfo; break;
-        default: break;
+        case kDeleteKey:
+            id = cmd::kDeleteKey;
+            break;
+        case kButton:
+            id = s.a % 2 ? cmd::kDeleteSelected : cmd::kDeleteAll;
+            break;
+        case kMenu:
+            id = kMenuCommands[s.a % std::size(kMenuCommands)].id;
+            break;
+        case kMoreInfo:
+            id = cmd::kMoreInfo;
+            break;
+        default:
+            break;
         }
         const bool closed = id != 0 && !w->Gate(id).enabled;
         const Snapshot before = Take();
@@ -126,11 +155,13 @@ public:
         case kShiftClick:
             if (row >= 0)
                 Mouse(w, QEvent::MouseButtonPress, w->Layout().CellRect(row, 0),
-                      s.kind == kCtrlClick ? Qt::ControlModifier
-                      : s.kind == kShiftClick ? Qt::ShiftModifier : Qt::NoModifier);
+                      s.kind == kCtrlClick    ? Qt::ControlModifier
+                      : s.kind == kShiftClick ? Qt::ShiftModifier
+                                              : Qt::NoModifier);
             break;
         case kHeader: {
-            const int slot = static_cast<int>(s.a % static_cast<uint64_t>(std::max(1, w->Layout().columnCount)));
+            const int slot =
+                static_cast<int>(s.a % static_cast<uint64_t>(std::max(1, w->Layout().columnCount)));
             if (w->Layout().columnCount > 0)
                 Mouse(w, QEvent::MouseButtonPress, w->Layout().columns[static_cast<size_t>(slot)].rect);
             break;
@@ -223,10 +254,7 @@ private:
             dialog->reject();
     }
 
-    Snapshot Take() const
-    {
-        return {window_->Doc().store.Ids(), window_->Doc().IsModified()};
-    }
+    Snapshot Take() const { return {window_->Doc().store.Ids(), window_->Doc().IsModified()}; }
 
     int SlotOf(int64_t bit) const
     {
@@ -296,8 +324,8 @@ private:
         for (const VisibleRow& row : w->Content().rows)
             if (row.pointed != (row.id == t.PointedId() && row.id >= 0))
                 return walk::Failure{0, "the page draws record " + std::to_string(row.id) +
-                                            (row.pointed ? " pointed" : " not pointed") + ", the table holds " +
-                                            std::to_string(t.PointedId())};
+                                            (row.pointed ? " pointed" : " not pointed") +
+                                            ", the table holds " + std::to_string(t.PointedId())};
         if (t.IdAt(t.cursor.pointedRow) != t.PointedId())
             return walk::Failure{0, "the pointed row stands at another record than the pointed id"};
         std::vector<int64_t> listed = t.cursor.displayList;

@@ -77,7 +77,10 @@ struct CommandGate {
 
 // The gate of one command id; an unknown id is closed.
 CommandGate GateOf(int id, const TableCommandInput& in);
-inline bool Enabled(int id, const TableCommandInput& in) { return GateOf(id, in).enabled; }
+inline bool Enabled(int id, const TableCommandInput& in)
+{
+    return GateOf(id, in).enabled;
+}
 
 // The table popup's items and the delete buttons, as read from the gate.
 struct TableCommands {

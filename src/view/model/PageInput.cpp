@@ -15,7 +15,8 @@ bool Near(const PageRect& box, int x, int y)
 
 } // namespace
 
-PageHit HitTestPage(const PageLayout& l, bool graphShown, int64_t firstVisibleRow, int64_t rowCount, int x, int y)
+PageHit HitTestPage(const PageLayout& l, bool graphShown, int64_t firstVisibleRow, int64_t rowCount, int x,
+                    int y)
 {
     if (Near(l.headerCollapseBox, x, y))
         return {PageHitKind::HeaderBox};

@@ -19,7 +19,8 @@ struct PageHit {
 
 // What lies under page point (x, y). `graphShown`: a graph is drawn in the graph area;
 // `rowCount`: the display list's length.
-PageHit HitTestPage(const PageLayout& l, bool graphShown, int64_t firstVisibleRow, int64_t rowCount, int x, int y);
+PageHit HitTestPage(const PageLayout& l, bool graphShown, int64_t firstVisibleRow, int64_t rowCount, int x,
+                    int y);
 
 enum class DoubleClickAction { None, ResetZoom, EditNote, EditCell, EditPosition, PointAndSelectAll };
 

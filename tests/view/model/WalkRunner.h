@@ -72,7 +72,8 @@ inline uint64_t EnvNumber(const char* name, uint64_t fallback)
 
 // Runs the fixed seeds (or the one of CORVANE_WALK_SEED) for `steps` steps each (or
 // CORVANE_WALK_STEPS); a failure is shrunk and reported with its seed and steps.
-inline void Run(const std::vector<uint64_t>& seeds, size_t steps, int kinds, const Runner& run, const Namer& name)
+inline void Run(const std::vector<uint64_t>& seeds, size_t steps, int kinds, const Runner& run,
+                const Namer& name)
 {
     std::vector<uint64_t> chosen = seeds;
     if (std::getenv("CORVANE_WALK_SEED"))

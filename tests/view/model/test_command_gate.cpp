@@ -51,10 +51,12 @@ TEST(CommandGate, RunKeysFollowTheirButtons)
 
 TEST(CommandGate, NothingThatChangesRecordsOrTheRunDuringARun)
 {
-    const int closedDuringRun[] = {cmd::kDeleteSelected, cmd::kDeleteAll, cmd::kDeleteKey,
-                                   cmd::kCutSelected,    cmd::kEditPosition, cmd::kMeterSelection,
-                                   cmd::kProtocol,       cmd::kPositionSettings, cmd::kMergeSelectedMenu,
-                                   cmd::kSmallestSelectedMenu, cmd::kLargestSelectedMenu};
+    const int closedDuringRun[] = {cmd::kDeleteSelected,     cmd::kDeleteAll,
+                                   cmd::kDeleteKey,          cmd::kCutSelected,
+                                   cmd::kEditPosition,       cmd::kMeterSelection,
+                                   cmd::kProtocol,           cmd::kPositionSettings,
+                                   cmd::kMergeSelectedMenu,  cmd::kSmallestSelectedMenu,
+                                   cmd::kLargestSelectedMenu};
     TableCommandInput idle = Idle();
     idle.repeatGroupCount = 2;
     idle.selectedGroups = 1;
@@ -66,8 +68,8 @@ TEST(CommandGate, NothingThatChangesRecordsOrTheRunDuringARun)
         EXPECT_FALSE(GateOf(id, running).enabled) << id;
     }
     // What only shows or reads stays open.
-    for (int id : {cmd::kMoreInfo, cmd::kMoreInfoGraph, cmd::kFullStatistics, cmd::kCopySelected,
-                   cmd::kCopy, cmd::kSelectionStatistics, cmd::kTableSettings, cmd::kTableSettingsPopup,
+    for (int id : {cmd::kMoreInfo, cmd::kMoreInfoGraph, cmd::kFullStatistics, cmd::kCopySelected, cmd::kCopy,
+                   cmd::kSelectionStatistics, cmd::kTableSettings, cmd::kTableSettingsPopup,
                    cmd::kGraphSettings, cmd::kNumberFormat, cmd::kCopyGraph})
         EXPECT_TRUE(GateOf(id, running).enabled) << id;
 }

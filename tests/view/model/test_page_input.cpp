@@ -40,12 +40,12 @@ TEST(PageInput, HitTests)
     };
     const Case cases[] = {
         {15, 15, PageHitKind::HeaderBox, -1, -1},
-        {8, 198, PageHitKind::GraphBox, -1, -1},      // within the 2-px slack
+        {8, 198, PageHitKind::GraphBox, -1, -1}, // within the 2-px slack
         {22, 512, PageHitKind::TableBox, -1, -1},
         {150, 525, PageHitKind::TitleRow, 1, -1},
-        {150, 545, PageHitKind::Cell, 1, 2},           // first visible row is 2
+        {150, 545, PageHitKind::Cell, 1, 2}, // first visible row is 2
         {350, 565, PageHitKind::Cell, 3, 3},
-        {150, 639, PageHitKind::Cell, 1, 6},           // the last visible row
+        {150, 639, PageHitKind::Cell, 1, 6}, // the last visible row
         {300, 300, PageHitKind::Graph, -1, -1},
         {100, 110, PageHitKind::Note, -1, -1},
         {700, 700, PageHitKind::None, -1, -1},
@@ -70,7 +70,9 @@ TEST(PageInput, HitTests)
 TEST(PageInput, DoubleClickRules)
 {
     const PageLayout l = Page();
-    auto at = [&](int x, int y, bool ctrl) { return DoubleClickRule(l, HitTestPage(l, true, 0, 8, x, y), ctrl); };
+    auto at = [&](int x, int y, bool ctrl) {
+        return DoubleClickRule(l, HitTestPage(l, true, 0, 8, x, y), ctrl);
+    };
     EXPECT_EQ(at(300, 300, false), DoubleClickAction::ResetZoom);
     EXPECT_EQ(at(100, 110, false), DoubleClickAction::EditNote);
     EXPECT_EQ(at(60, 545, false), DoubleClickAction::EditCell);      // identifier
@@ -78,7 +80,7 @@ TEST(PageInput, DoubleClickRules)
     EXPECT_EQ(at(150, 545, false), DoubleClickAction::EditPosition); // depth
     EXPECT_EQ(at(250, 545, false), DoubleClickAction::None);         // value
     EXPECT_EQ(at(250, 545, true), DoubleClickAction::PointAndSelectAll);
-    EXPECT_EQ(at(150, 525, false), DoubleClickAction::None);         // a title
+    EXPECT_EQ(at(150, 525, false), DoubleClickAction::None); // a title
 }
 
 TEST(PageInput, PartlyHiddenCellsMoveTwentyPixels)

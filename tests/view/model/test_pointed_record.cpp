@@ -56,7 +56,7 @@ TEST(PointedRecord, KeysActOnTheRecordShownPointedAfterASort)
     Fill(doc, 5);
     TableState t;
     t.Refresh(doc.store);
-    t.Click(doc, 1, false, false); // record 2
+    t.Click(doc, 1, false, false);      // record 2
     t.HeaderClick(doc.store, ColDepth); // ascending depth: 5 4 3 2 1, record 2 at row 3
     // Enter selects the pointed record, not the one now at its old row.
     t.Key(doc, TableKey::Enter, 10);

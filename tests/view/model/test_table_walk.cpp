@@ -34,8 +34,9 @@ enum Kind {
     kKinds
 };
 
-const char* const kKindNames[] = {"click",  "ctrl-click", "shift-click", "header",  "key",    "Delete key",
-                                  "Delete Selected", "Delete All", "Cut", "reading", "edit cell", "run on/off"};
+const char* const kKindNames[] = {"click", "ctrl-click", "shift-click",     "header",
+                                  "key",   "Delete key", "Delete Selected", "Delete All",
+                                  "Cut",   "reading",    "edit cell",       "run on/off"};
 const int64_t kColumns[] = {ColSampleId, ColDepth, ColMeas, ColComment};
 const TableKey kKeys[] = {TableKey::Enter, TableKey::Escape, TableKey::PageUp, TableKey::PageDown,
                           TableKey::Home,  TableKey::End,    TableKey::Up,     TableKey::Down};
@@ -118,12 +119,12 @@ public:
             }
         const int64_t atRow = table.IdAt(table.cursor.pointedRow);
         if (atRow != table.PointedId() || flagged != atRow)
-            return walk::Failure{0, "pointed row shows record " + std::to_string(atRow) + ", the table flags " +
-                                        std::to_string(flagged) + ", the id held is " +
+            return walk::Failure{0, "pointed row shows record " + std::to_string(atRow) +
+                                        ", the table flags " + std::to_string(flagged) + ", the id held is " +
                                         std::to_string(table.PointedId())};
         if (table.PointedId() != expected)
-            return walk::Failure{0, "the user pointed at record " + std::to_string(expected) + ", the table holds " +
-                                        std::to_string(table.PointedId())};
+            return walk::Failure{0, "the user pointed at record " + std::to_string(expected) +
+                                        ", the table holds " + std::to_string(table.PointedId())};
         return std::nullopt;
     }
 
@@ -161,7 +162,8 @@ private:
             else
                 selectedBefore.insert(expected);
             if (Selected() != selectedBefore)
-                return walk::Failure{0, "Enter toggled another record than the pointed " + std::to_string(expected)};
+                return walk::Failure{0, "Enter toggled another record than the pointed " +
+                                            std::to_string(expected)};
         }
         return std::nullopt;
     }
@@ -213,9 +215,10 @@ private:
                 wanted = selected;
         }
         if (removed != wanted)
-            return walk::Failure{0, std::string(kKindNames[kind]) + " removed " + std::to_string(removed.size()) +
-                                        " records, not the " + std::to_string(wanted.size()) + " the user meant" +
-                                        (kind == kDeleteKey ? " (pointed " + std::to_string(expected) + ")" : "")};
+            return walk::Failure{
+                0, std::string(kKindNames[kind]) + " removed " + std::to_string(removed.size()) +
+                       " records, not the " + std::to_string(wanted.size()) + " the user meant" +
+                       (kind == kDeleteKey ? " (pointed " + std::to_string(expected) + ")" : "")};
         if (removed.count(expected) || !after.count(expected))
             expected = -1;
         else if (table.PointedId() == -1)
