@@ -80,4 +80,6 @@ if ! cmake --build "$tsan" --target $tsan_tests -- -j"$(nproc)" >"$tsan/build.lo
 fi
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 cd "$tsan"
-run_ctest -L "^(${tsan_tests// /|})\$" "$@"
+# The exchange-step fault table waits out the meters' time-outs row by row; the sanitizer run
+# above walks it whole; here it would add many minutes for threads the other tests already run.
+run_ctest -L "^(${tsan_tests// /|})\$" -E '^Table/ExchangeStepFault\.' "$@"
