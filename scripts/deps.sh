@@ -10,7 +10,11 @@ packages=(
   xvfb xauth imagemagick
   xdotool xclip poppler-utils fonts-dejavu-core locales
   dpkg-dev desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
+  nlohmann-json3-dev gdal-bin nodejs
 )
+# Independent readers that the export tests check LAS and GeoJSON files with (Node, global);
+# geojsonhint 3.3 needs a package from outside the registry, 3.2 does not.
+npm_packages=(las-js@3.4.2 @mapbox/geojsonhint@3.2.0)
 # Number and date texts are tested in these locales as well as in C.
 locales=(de_DE.UTF-8 en_US.UTF-8)
 
@@ -60,4 +64,20 @@ if [ "$generate" -eq 1 ]; then
   echo "Generating locales: ${locales[*]}"
   need_root "generate locales"
   $sudo locale-gen >/dev/null
+fi
+
+# Node's own npm comes with some builds of nodejs; Debian's is a package of its own.
+if ! command -v npm >/dev/null; then
+  need_root "install: npm"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get install -y -qq --no-install-recommends npm >/dev/null
+fi
+npm_missing=()
+for p in "${npm_packages[@]}"; do
+  npm ls -g --depth=0 "$p" >/dev/null 2>&1 || npm_missing+=("$p")
+done
+if [ ${#npm_missing[@]} -gt 0 ]; then
+  echo "Installing (npm, global): ${npm_missing[*]}"
+  need_root "install: ${npm_missing[*]}"
+  $sudo npm install -g --no-audit --no-fund --loglevel=error "${npm_missing[@]}" >/dev/null
 fi

@@ -5,13 +5,20 @@
 #include "core/Measurement.h"
 #include "core/TableColumn.h"
 #include "report/CorvaneDoc.h"
+#include "report/GeoJsonExport.h"
+#include "report/LasExport.h"
 #include "report/ReportFile.h"
+#include "core/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "ProgramRun.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
@@ -219,12 +226,97 @@ TEST_F(ReportCli, JsonCarriesSettingsAndFullPrecision)
     EXPECT_LT(r.out.find("\"S1\""), r.out.find("\"S2\""));
 }
 
+TEST_F(ReportCli, JsonMantissasReadBackToTheSameDoubles)
+{
+    // Mantissas without a short exact decimal form, and the largest and smallest doubles of the
+    // mantissa range.
+    CCorvaneDoc doc;
+    doc.tableColumns = ColSampleId | ColMeas;
+    const double mantissas[] = {1.0 / 3.0, 3.6, 9.999999999999998, 1.0000000000000002, -6.91, 2.0, 0.0};
+    for (double mantissa : mantissas) {
+        CMeasurement m = Reading(u"M", 1e-5, CGreat(0), 0, 0, u" ");
+        m.value.mantissa = mantissa;
+        m.value.exponent = -5;
+        m.rawValue.mantissa = -mantissa;
+        doc.store.AddRecord(m);
+    }
+    Archive ar = Archive::ForStoring();
+    WriteReport(ar, doc);
+    WriteFile(report, std::string(ar.bytes().begin(), ar.bytes().end()));
+    const CliRun r = Run({"export", report.string(), "--format", "json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j["records"].size(), std::size(mantissas));
+    std::vector<double> read, rawRead;
+    for (const auto& record : j["records"]) {
+        read.push_back(record["value"]["mantissa"].get<double>());
+        rawRead.push_back(record["rawValue"]["mantissa"].get<double>());
+        EXPECT_EQ(record["value"]["exponent"], -5);
+    }
+    std::sort(read.begin(), read.end());
+    std::vector<double> expected(std::begin(mantissas), std::end(mantissas));
+    std::sort(expected.begin(), expected.end());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(std::memcmp(&read[i], &expected[i], sizeof(double)), 0) << expected[i] << " read as " << read[i];
+    for (double raw : rawRead)
+        EXPECT_NE(std::find(expected.begin(), expected.end(), -raw), expected.end()) << raw;
+}
+
+TEST_F(ReportCli, LasAndGeoJsonExportWhatTheReportHasAndRefuseTheRest)
+{
+    // The sample report is a core and down-hole survey without GPS columns.
+    const fs::path las = dir / "pit 3.las";
+    CliRun r = Run({"export", report.string(), "--format", "las", "-o", las.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string text = ReadFile(las);
+    EXPECT_EQ(text.rfind("~Version Information\n", 0), 0u);
+    // Depth order, the report's scientific notation with two digits.
+    EXPECT_NE(text.find("0.25              1.25e-5              1.25e-5\n"), std::string::npos) << text;
+    EXPECT_LT(text.find("1.25e-5"), text.find("2.50e-5"));
+    EXPECT_LT(text.find("2.50e-5"), text.find("-5.00e-6"));
+    EXPECT_NE(text.find(" WELL.         pit 3 "), std::string::npos) << text;
+
+    const fs::path geojson = dir / "pit 3.geojson";
+    r = Run({"export", report.string(), "--format", "geojson", "-o", geojson.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "corvane-cli report export: " + report.string() + ": " + Utf8(kGeoJsonRefusal) + "\n");
+    EXPECT_NE(r.err.find("--format csv"), std::string::npos);
+    EXPECT_FALSE(fs::exists(geojson));
+
+    // A grid survey with GPS columns: GeoJSON yes, LAS no.
+    CCorvaneDoc doc;
+    doc.reportFamily = 3;
+    doc.tableColumns = ColSampleId | ColPosition | ColMeas | ColLatitude | ColLongitude;
+    CMeasurement m = Reading(u"G1", 1e-5, CGreat(0), 0, 0, u" ");
+    m.gpsFix.latitude = 46.5;
+    m.gpsFix.longitude = 6.625;
+    doc.store.AddRecord(m);
+    doc.store.AddRecord(Reading(u"G2", 2e-5, CGreat(0), 0, 1, u" ")); // no fix
+    Archive ar = Archive::ForStoring();
+    WriteReport(ar, doc);
+    WriteFile(report, std::string(ar.bytes().begin(), ar.bytes().end()));
+    r = Run({"export", report.string(), "--format", "geojson"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["records_without_fix"], 1);
+    ASSERT_EQ(j["features"].size(), 1u);
+    EXPECT_EQ(j["features"][0]["geometry"]["coordinates"], nlohmann::json({6.625, 46.5}));
+    r = Run({"export", report.string(), "--format", "las", "-o", las.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "corvane-cli report export: " + report.string() + ": " + Utf8(kLasRefusal) + "\n");
+    EXPECT_EQ(ReadFile(las), text); // the earlier file is left as it was
+
+    r = Run({"export", "--help"});
+    EXPECT_NE(r.out.find("--format text|tsv|csv|json|las|geojson"), std::string::npos);
+}
+
 TEST_F(ReportCli, TextsAreEscapedForEachFormat)
 {
     WriteSampleReport(report, 0, u"\"Zo\u00eb\"\tK.", u"wet, \"soft\"\tclay");
     CliRun r = Run({"export", report.string(), "--format", "json"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("\"author\":\"\\\"Zo\xc3\xab\\\"\\u0009K.\""), std::string::npos) << r.out;
+    // TAB in its short form; the other control characters as \u00XX.
+    EXPECT_NE(r.out.find("\"author\":\"\\\"Zo\xc3\xab\\\"\\tK.\""), std::string::npos) << r.out;
     r = Run({"export", report.string(), "--format", "csv"});
     EXPECT_NE(r.out.find("S3,1.,-5.00e-6,\"wet, \"\"soft\"\"\tclay\"\r\n"), std::string::npos) << r.out;
     r = Run({"export", report.string(), "--format", "tsv"});
