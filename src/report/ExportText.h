@@ -75,6 +75,8 @@ inline constexpr const char16_t* kExportProgressText = u"Please wait...";
 inline constexpr const char16_t* kExportSavedTitle = u"File Saved";
 inline constexpr const char16_t* kExportErrorTitle = u"SYSTEM ERROR!";
 inline constexpr const char16_t* kExportStatusError = u"Error! Unable to check the file status!";
+// Caption of the refusal of an export that the report's kind has nothing for (LAS, GeoJSON).
+inline constexpr const char16_t* kExportRefusedTitle = u"EXPORT NOT POSSIBLE!";
 // "File saved as: '<path>' size: '<bytes>' " (with its closing blank).
 std::u16string ExportSavedText(const std::u16string& path, uint64_t sizeInBytes);
 

@@ -40,6 +40,12 @@ void AddFileOutputCommands(QMenu* fileMenu, const ActiveReportFn& active, QList<
         exportMenu, QStringLiteral("CSV File..."), "exportCsv", active,
         [](ReportOutput& o) { o.Export(ExportKind::Csv); }, added);
     Add(
+        exportMenu, QStringLiteral("LAS File..."), "exportLas", active,
+        [](ReportOutput& o) { o.Export(ExportKind::Las); }, added);
+    Add(
+        exportMenu, QStringLiteral("GeoJSON File..."), "exportGeoJson", active,
+        [](ReportOutput& o) { o.Export(ExportKind::GeoJson); }, added);
+    Add(
         exportMenu, QStringLiteral("PDF File..."), "exportPdf", active,
         [](ReportOutput& o) { o.Export(ExportKind::Pdf); }, added);
     fileMenu->addSeparator();

@@ -16,6 +16,8 @@
 #include "core/Measurement.h"
 #include "core/Utf8Text.h"
 #include "report/CorvaneDoc.h"
+#include "report/GeoJsonExport.h"
+#include "report/LasExport.h"
 #include "report/Statistics.h"
 #include "report/TableColumns.h"
 #include "report/TableFormat.h"
@@ -49,6 +51,10 @@ KindFiles FilesOf(ExportKind kind)
     switch (kind) {
     case ExportKind::Csv:
         return {"csv", "CSV Files (*.csv)"};
+    case ExportKind::Las:
+        return {"las", "LAS Files (*.las)"};
+    case ExportKind::GeoJson:
+        return {"geojson", "GeoJSON Files (*.geojson)"};
     case ExportKind::Pdf:
         return {"pdf", "PDF Files (*.pdf)"};
     default:
@@ -103,7 +109,13 @@ QString ReportOutput::AskPath(ExportKind kind) const
 
 bool ReportOutput::Export(ExportKind kind, QString path)
 {
-    if (kind != ExportKind::Pdf)
+    const CCorvaneDoc& doc = window_.Doc();
+    if ((kind == ExportKind::Las && !HasDepths(doc)) || (kind == ExportKind::GeoJson && !HasGpsColumns(doc))) {
+        ShowMessageBox(&window_, kind == ExportKind::Las ? kLasRefusal : kGeoJsonRefusal, kExportRefusedTitle,
+                       MB_ICONWARNING, MB_OK);
+        return false;
+    }
+    if (kind == ExportKind::Text || kind == ExportKind::Csv)
         Separator();
     if (path.isEmpty())
         path = AskPath(kind);
@@ -151,6 +163,10 @@ bool ReportOutput::WriteFile(ExportKind kind, const QString& path)
         };
         if (kind == ExportKind::Csv)
             bytes = DelimitedText(rows, columns, format, separator_, DelimitedFormat::Csv, step);
+        else if (kind == ExportKind::Las)
+            bytes = LasFileText(doc, format, step);
+        else if (kind == ExportKind::GeoJson)
+            bytes = GeoJsonText(doc, rows, format, step);
         else
             bytes = Utf16LeBytes(ExportFileText(rows, columns, format, separator_, step));
     }

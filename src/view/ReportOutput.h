@@ -1,5 +1,5 @@
 #pragma once
-// How a report leaves its window: text, CSV and PDF exports, copy and cut of the selected rows,
+// How a report leaves its window: text, CSV, LAS, GeoJSON and PDF exports, copy and cut of the selected rows,
 // printing with preview and page setup, the statistics and the measurement details. The
 // window owns one, so the decimal separator is asked once per window.
 #include <QString>
@@ -15,7 +15,7 @@ class CReportWindow;
 class QPrinter;
 class ReportPrint;
 
-enum class ExportKind { Text, Csv, Pdf };
+enum class ExportKind { Text, Csv, Las, GeoJson, Pdf };
 
 class ReportOutput
 {
@@ -28,7 +28,8 @@ public:
     DecimalChoice SeparatorChoice() const { return separator_; }
 
     // "Export As": with an empty path the save dialog asks for one. False when nothing was
-    // written (cancelled or failed; failures are shown).
+    // written (cancelled, refused or failed; refusals and failures are shown). LAS needs a
+    // report with depths and GeoJSON one with GPS columns; both always write '.'.
     bool Export(ExportKind kind, QString path = QString());
 
     // Copy and cut: the in-place editor's text when it is shown, else the selected rows.

@@ -3,6 +3,8 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +18,9 @@
 #include "acquisition/ViewCommands.h"
 #include "core/Utf8Text.h"
 #include "report/ExportText.h"
+#include "report/GeoJsonExport.h"
+#include "report/LasExport.h"
+#include "report/ReportFile.h"
 #include "report/Statistics.h"
 #include "report/TableColumns.h"
 #include "report/TableFormat.h"
@@ -83,6 +88,99 @@ TEST_F(ReportOutputWindow, TextAndCsvExportsWriteTheSharedBytesAndAskTheSeparato
     EXPECT_EQ(FileBytes(csv).toStdString(),
               DelimitedText(Rows(w), columns, format, DecimalChoice::Dot, DelimitedFormat::Csv));
     EXPECT_NE(FileBytes(csv).indexOf("\"c, \"\"5\"\"\""), -1);
+}
+
+// Answers the export's save dialog with `path`.
+void ChooseFile(const QString& path)
+{
+    OnNextModal([path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+        dialog->selectFile(path);
+        dialog->accept();
+    });
+}
+
+// The report of MakeValueReport with GPS positions: every other record has a fix.
+QString MakeGpsReport(const QString& path, int count)
+{
+    CCorvaneDoc doc;
+    EXPECT_EQ(LoadReport(MakeValueReport(path, count).toStdString(), doc).status, ReportReadStatus::Ok);
+    doc.tableColumns |= ColLatitude | ColLongitude;
+    for (int64_t id : doc.store.Ids()) {
+        CMeasurement m = *doc.store.Lookup(id);
+        if (id % 2) {
+            m.gpsFix.latitude = 45.0 + static_cast<double>(id) / 1000;
+            m.gpsFix.longitude = 7.5;
+        }
+        doc.store.UpdateRecord(m, id);
+    }
+    ScriptedDialogs dialogs;
+    EXPECT_TRUE(doc.SaveReport(path.toStdString(), dialogs));
+    return path;
+}
+
+TEST_F(ReportOutputWindow, LasAndGeoJsonFromTheExportMenuWriteTheSharedBytesWithoutTheSeparatorQuestion)
+{
+    CReportWindow* w = frame->OpenReport(MakeGpsReport(dir.filePath("core.rpx"), 300));
+    ASSERT_NE(w, nullptr);
+    const TableFormat format = TableFormatOf(w->Doc(), -1);
+    QMenu* exportMenu = frame->findChild<QMenu*>("exportMenu");
+    ASSERT_NE(exportMenu, nullptr);
+    QStringList texts;
+    for (QAction* a : exportMenu->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, QStringList({"Text File...", "CSV File...", "LAS File...", "GeoJSON File...", "PDF File..."}));
+
+    QStringList captions;
+    const QString las = dir.filePath("core.las");
+    ChooseFile(las);
+    AnswerBoxes({"OK"}, &captions);
+    exportMenu->findChild<QAction*>("exportLas")->trigger();
+    EXPECT_EQ(captions, QStringList({"File Saved"}));
+    EXPECT_EQ(FileBytes(las).toStdString(), LasFileText(w->Doc(), format));
+    EXPECT_TRUE(FileBytes(las).startsWith("~Version Information\n"));
+
+    captions.clear();
+    const QString geojson = dir.filePath("core.geojson");
+    ChooseFile(geojson);
+    AnswerBoxes({"OK"}, &captions);
+    exportMenu->findChild<QAction*>("exportGeoJson")->trigger();
+    EXPECT_EQ(captions, QStringList({"File Saved"}));
+    EXPECT_EQ(FileBytes(geojson).toStdString(), GeoJsonText(w->Doc(), Rows(w), format));
+    const QJsonObject collection = QJsonDocument::fromJson(FileBytes(geojson)).object();
+    EXPECT_EQ(collection["records_without_fix"].toInt(), 150);
+    EXPECT_EQ(w->Output().SeparatorChoice(), DecimalChoice::NotAsked);
+
+    // Both showed the progress window, as the text export does.
+    int progress = 0;
+    for (const QByteArray& line : DialogTrace())
+        progress += QJsonDocument::fromJson(line).object()["caption"].toString() == QStringLiteral("CREATING FILE");
+    EXPECT_EQ(progress, 2);
+}
+
+TEST_F(ReportOutputWindow, LasAndGeoJsonRefuseReportsWithoutDepthsOrGpsColumnsBeforeAskingForAFile)
+{
+    CCorvaneDoc doc;
+    EXPECT_EQ(LoadReport(MakeValueReport(dir.filePath("grid.rpx"), 3).toStdString(), doc).status,
+              ReportReadStatus::Ok);
+    doc.reportFamily = 3; // surface survey with local x/y positions
+    doc.tableColumns = ColSampleId | ColPosition | ColMeas;
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(doc.SaveReport(dir.filePath("grid.rpx").toStdString(), dialogs));
+    CReportWindow* w = frame->OpenReport(dir.filePath("grid.rpx"));
+    ASSERT_NE(w, nullptr);
+    for (const auto& [kind, text] : {std::pair{ExportKind::Las, kLasRefusal}, std::pair{ExportKind::GeoJson, kGeoJsonRefusal}}) {
+        QStringList captions;
+        AnswerBoxes({"OK"}, &captions);
+        EXPECT_FALSE(w->Output().Export(kind));
+        EXPECT_EQ(captions, QStringList({"EXPORT NOT POSSIBLE!"}));
+        const QJsonObject box = QJsonDocument::fromJson(DialogTrace().constLast()).object();
+        EXPECT_EQ(box["text"].toString(), QString::fromUtf16(text));
+        EXPECT_EQ(box["icon"].toString(), QStringLiteral("warning"));
+    }
+    EXPECT_TRUE(QString::fromUtf16(kGeoJsonRefusal).contains(QStringLiteral("CSV")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("grid.las")));
 }
 
 TEST_F(ReportOutputWindow, ExportThatCannotCreateItsFileSaysWhyAndWritesNothing)
