@@ -7,6 +7,10 @@
 
 namespace {
 
+// No fault at a step: a plain value rather than an empty optional, whose payload the compiler
+// cannot follow through the comparisons below.
+constexpr auto kNoFault = static_cast<StepFaultKind>(-1);
+
 using namespace std::chrono_literals;
 
 // A partial frame that has not grown for this long is dropped: the host has given up on it.
@@ -233,10 +237,10 @@ void PryneDevice::TakeFrame(Clock::time_point now)
     if (config_.faults.noAnswer)
         return;
     const std::string exchange = ExchangeStep(frame_[0]);
-    const auto fault = [&](const char* part) -> std::optional<StepFaultKind> {
+    const auto fault = [&](const char* part) {
         if (exchange.empty())
-            return std::nullopt;
-        return config_.steps.Next(exchange + "-" + part);
+            return kNoFault;
+        return config_.steps.Next(exchange + "-" + part).value_or(kNoFault);
     };
     auto goAway = [this] {
         unplugging_ = true;
@@ -263,7 +267,7 @@ void PryneDevice::TakeFrame(Clock::time_point now)
         return;
     }
     std::vector<uint8_t> ack = {static_cast<uint8_t>(-frame_[0]), 0, status};
-    const auto ackFault = commandFault ? std::nullopt : fault("ack");
+    const auto ackFault = commandFault != kNoFault ? kNoFault : fault("ack");
     if (ackFault == StepFaultKind::Corrupt)
         ack[0] ^= 0x5A;
     if (ackFault == StepFaultKind::Late)
@@ -289,7 +293,7 @@ void PryneDevice::TakeFrame(Clock::time_point now)
         sum = static_cast<uint8_t>(sum + 1);
     block.push_back(sum);
     auto due = now + late + std::chrono::milliseconds(std::max<int64_t>(readyMs, 3));
-    const auto dataFault = commandFault || ackFault ? std::nullopt : fault("data");
+    const auto dataFault = commandFault != kNoFault || ackFault != kNoFault ? kNoFault : fault("data");
     if (dataFault == StepFaultKind::Drop)
         return;
     if (dataFault == StepFaultKind::Corrupt)
@@ -314,7 +318,7 @@ void PryneDevice::TakeHostAnswer()
     const std::vector<uint8_t> answer = std::move(hostAnswer_);
     hostAnswer_.clear();
     const auto fault =
-        answerExchange_.empty() ? std::nullopt : config_.steps.Next(answerExchange_ + "-answer");
+        answerExchange_.empty() ? kNoFault : config_.steps.Next(answerExchange_ + "-answer").value_or(kNoFault);
     answerExchange_.clear();
     if (fault == StepFaultKind::Disconnect) {
         unplugging_ = true;
