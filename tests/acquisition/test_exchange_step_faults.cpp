@@ -257,6 +257,11 @@ protected:
         // A USB meter reported after the countdown ended joins the list all the same.
         if (found == 0 && row.link == Link::PryneUsb)
             loop.RunUntil([&] { return board.Snapshot().meters.size() == 1; }, 5s);
+        // The simulated bus does not tell one open handle of a device from another, so on a
+        // loaded machine a read the fault left pending can still take the first new search's
+        // answers; the search after it finds the meter.
+        if (board.Snapshot().meters.empty() && row.link == Link::PryneUsb)
+            Search();
         ASSERT_EQ(board.Snapshot().meters.size(), 1u) << "the meter is found again once the fault is gone";
         const structMeterInfo meter = board.Snapshot().meters[0];
         EXPECT_EQ(meter.status, 0);
