@@ -40,14 +40,15 @@ void AddFileOutputCommands(QMenu* fileMenu, const ActiveReportFn& active, QList<
         exportMenu, QStringLiteral("CSV File..."), "exportCsv", active,
         [](ReportOutput& o) { o.Export(ExportKind::Csv); }, added);
     Add(
+        exportMenu, QStringLiteral("PDF File..."), "exportPdf", active,
+        [](ReportOutput& o) { o.Export(ExportKind::Pdf); }, added);
+    // Formats of other programs come after the report's own.
+    Add(
         exportMenu, QStringLiteral("LAS File..."), "exportLas", active,
         [](ReportOutput& o) { o.Export(ExportKind::Las); }, added);
     Add(
         exportMenu, QStringLiteral("GeoJSON File..."), "exportGeoJson", active,
         [](ReportOutput& o) { o.Export(ExportKind::GeoJson); }, added);
-    Add(
-        exportMenu, QStringLiteral("PDF File..."), "exportPdf", active,
-        [](ReportOutput& o) { o.Export(ExportKind::Pdf); }, added);
     fileMenu->addSeparator();
     Add(
         fileMenu, QStringLiteral("&Print..."), "cmd57607", active, [](ReportOutput& o) { o.Print(); }, added,

@@ -97,7 +97,7 @@ void ChooseFile(const QString& path)
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
         dialog->selectFile(path);
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept(); // protected in QFileDialog
     });
 }
 
@@ -130,7 +130,7 @@ TEST_F(ReportOutputWindow, LasAndGeoJsonFromTheExportMenuWriteTheSharedBytesWith
     QStringList texts;
     for (QAction* a : exportMenu->actions())
         texts << a->text();
-    EXPECT_EQ(texts, QStringList({"Text File...", "CSV File...", "LAS File...", "GeoJSON File...", "PDF File..."}));
+    EXPECT_EQ(texts, QStringList({"Text File...", "CSV File...", "PDF File...", "LAS File...", "GeoJSON File..."}));
 
     QStringList captions;
     const QString las = dir.filePath("core.las");
