@@ -306,12 +306,12 @@ TEST_F(AtomicFileTest, NewFileModeFollowsTheUmaskWhichStays)
 // A disk that is really full: a small tmpfs, where the administrator may mount one.
 TEST_F(AtomicFileTest, AFullDiskForRealKeepsTheOldFile)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small file system needs the administrator";
+    // The test run is the administrator's, as scripts/test.sh sets it up (CI runs as root).
+    ASSERT_EQ(::geteuid(), 0u) << "mounting a small file system needs the administrator";
     const fs::path small = dir / "small";
     fs::create_directories(small);
-    if (::mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
-        GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k"), 0)
+        << "no tmpfs here: " << std::strerror(errno);
     const fs::path file = small / "survey.rpx";
     const std::vector<uint8_t> old(24 * 1024, 'o');
     const AtomicWriteResult first = WriteFileAtomically(file.string(), old.data(), old.size());
