@@ -203,21 +203,6 @@ bool IsReadOnly(const std::string& target, const struct stat& st)
     return access(target.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Our temporary files are ".NAME.XXXXXX", with the six characters mkostemp chooses.
 bool IsTemporaryOf(const char* entry, const std::string& name)
 {
@@ -299,6 +284,22 @@ void ReleaseInBackground(int fd)
 }
 
 } // namespace
+
+bool WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path, AtomicWriteFaultPlan fault, NonRegularTarget nonRegular)
     : fault_(fault)

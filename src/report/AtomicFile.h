@@ -43,6 +43,10 @@ struct AtomicWriteResult {
 // touched. A new file gets the usual permissions (0666 less the umask); a replaced file keeps its
 // own. A symbolic link, dangling or not, is followed to the file it names. A file without write
 // permission is refused ("FILE is read-only"), as a read-only folder is.
+// Writes all `size` bytes to `fd`, through interrupted and short writes; false on an error
+// (errno set).
+bool WriteAll(int fd, const uint8_t* data, size_t size);
+
 AtomicWriteResult WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size,
                                       AtomicWriteFaultPlan fault = {},
                                       NonRegularTarget nonRegular = NonRegularTarget::WriteDirectly);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "core/Archive.h"
+#include "report/AtomicFile.h"
 #include "report/CorvaneDoc.h"
 #include "report/ReportFile.h"
 
@@ -76,21 +77,6 @@ std::string NameOf(const std::string& path)
 bool EndsWith(const std::string& s, const std::string& tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 void SyncFolder(const std::string& folder)
