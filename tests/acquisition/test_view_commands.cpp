@@ -258,7 +258,10 @@ TEST_F(Commands, EveryDeletePathDropsItsRecordsFromTheCycle)
         {"the Delete key on the pointed row",
          [](Commands& t) {
              t.doc.SetAllSelected(false);
-             t.cursor.pointedRow = 0;
+             // The table's order follows the records' times, which may tie: point at the row
+             // that shows ids[0], wherever it is.
+             const auto& rows = t.cursor.displayList;
+             t.cursor.pointedRow = std::find(rows.begin(), rows.end(), t.ids[0]) - rows.begin();
              return t.commands.DeleteKey(t.cursor);
          },
          {0}},
