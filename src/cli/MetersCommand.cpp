@@ -19,13 +19,17 @@
 #include "sim/SimulatedMeters.h"
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <iomanip>
 #include <locale>
 #include <ostream>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -96,6 +100,20 @@ std::string NumberText(double value)
     out.imbue(std::locale::classic());
     out << std::setprecision(8) << value;
     return out.str();
+}
+
+// One reading as a JSON line. The value keeps the eight digits the TSV lines show; a reading
+// that is not a number is null rather than text no JSON reader takes.
+std::string ReadingJson(long long n, const std::string& value, const std::string& time)
+{
+    nlohmann::ordered_json line;
+    line["n"] = n;
+    double number = NAN;
+    std::from_chars(value.data(), value.data() + value.size(), number);
+    line["value"] = std::isfinite(number) ? nlohmann::ordered_json(number) : nlohmann::ordered_json(nullptr);
+    line["unit"] = "SI";
+    line["time"] = time;
+    return line.dump();
 }
 
 bool ParseCount(const std::string& text, long long lo, long long hi, long long& out)
@@ -413,8 +431,7 @@ int RunMetersCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
                         const double raw = reading.rawValue.ToDouble();
                         const std::string value = NumberText(deviceUnit ? raw / 1.5121357037e-4 : raw);
                         if (format == "json")
-                            out << "{\"n\":" << n << ",\"value\":" << value << ",\"unit\":\"SI\",\"time\":\""
-                                << IsoTime(reading.timestamp) << "\"}\n";
+                            out << ReadingJson(n, value, IsoTime(reading.timestamp)) << "\n";
                         else
                             out << n << "\t" << value << "\t" << IsoTime(reading.timestamp) << "\n";
                     }

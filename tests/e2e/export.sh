@@ -4,7 +4,10 @@
 # export asks no separator question, Home and Ctrl+C put every row on the clipboard (text and
 # HTML), a PDF from the window has the pagination's pages with a "Page k / N" footer on each
 # and every Sample ID once and in order, corvane --print-pdf gives the same, and the full
-# statistics dialog shows what corvane-cli report stats prints. Checks read files and traces.
+# statistics dialog shows what corvane-cli report stats prints. Export As > LAS File... writes
+# corvane-cli's LAS; GeoJSON File... is refused for a report without GPS columns, and a GPS report
+# handed to the running program by a second start exports corvane-cli's GeoJSON, which GDAL
+# reads (when ogrinfo is there). Checks read files and traces.
 #
 # Usage: export.sh BUILD_DIR
 set -euo pipefail
@@ -129,5 +132,36 @@ python3 -c 'import json,sys; print(json.loads(open(sys.argv[1]).read().splitline
   "$work/trace/dialogs.jsonl" >"$work/stats-window.txt"
 "$cli" report stats "$work/r.rpx" | tail -n +2 >"$work/stats-cli.txt"
 cmp "$work/stats-window.txt" "$work/stats-cli.txt" || fail "the statistics dialog differs from corvane-cli report stats"
+
+# Export As > LAS File... (the fourth entry): no separator question, corvane-cli's bytes.
+export_by_keys 3 "$work/window.las" no
+"$cli" report export "$work/r.rpx" --format las -o "$work/ref.las"
+cmp "$work/window.las" "$work/ref.las" || fail "the window's LAS export differs from corvane-cli's"
+grep -q '^ VERS\. *2\.0' "$work/window.las" || fail "no LAS 2.0 version line"
+
+# Export As > GeoJSON File... of a report without GPS columns: refused, nothing written.
+refusals="$(dialog_count "EXPORT NOT POSSIBLE!")"
+focus
+xdotool key --delay 150 alt+f e
+for _ in 1 2 3 4; do xdotool key Down; done
+xdotool key Return
+keys_to "EXPORT NOT POSSIBLE!" Return
+gone "EXPORT NOT POSSIBLE!"
+[ "$(dialog_count "EXPORT NOT POSSIBLE!")" = "$((refusals + 1))" ] || fail "no refusal of GeoJSON without GPS columns"
+grep '"caption":"EXPORT NOT POSSIBLE!"' "$work/trace/dialogs.jsonl" | grep -q "CSV File" || fail "the refusal does not point to the CSV export"
+
+# A GPS report handed over by a second start opens in the running program; its GeoJSON.
+"$make_report" "$work/g.rpx" 30 gps || fail "no GPS report made"
+"$app" "$work/g.rpx" >"$work/second.log" 2>&1 || fail "the second start failed: $(cat "$work/second.log")"
+wait_for test -s "$work/trace/layout-g.json"
+export_by_keys 4 "$work/window.geojson" no
+"$cli" report export "$work/g.rpx" --format geojson -o "$work/ref.geojson"
+cmp "$work/window.geojson" "$work/ref.geojson" || fail "the window's GeoJSON export differs from corvane-cli's"
+[ "$(json "$work/window.geojson" "len(t['features'])")" = 20 ] || fail "not one point per record with a fix"
+[ "$(json "$work/window.geojson" "t['records_without_fix']")" = 10 ] || fail "the records without a fix are not counted"
+if command -v ogrinfo >/dev/null; then
+  ogrinfo -ro -al -so "$work/window.geojson" >"$work/ogr.txt" 2>&1 || fail "GDAL cannot read the GeoJSON: $(cat "$work/ogr.txt")"
+  grep -q 'Feature Count: 20' "$work/ogr.txt" || fail "GDAL counts other features: $(cat "$work/ogr.txt")"
+fi
 
 echo "export flow passed"

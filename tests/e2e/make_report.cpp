@@ -1,6 +1,7 @@
-// e2e_make_report OUT.rpx COUNT: a core-logging report of COUNT readings with distinct sample
-// ids ("P0001", ...), depths, values, times and comments, for the end-to-end flows that need
-// more rows than a simulated run gives in a few seconds.
+// e2e_make_report OUT.rpx COUNT [gps]: a core-logging report of COUNT readings with distinct
+// sample ids ("P0001", ...), depths, values, times and comments, for the end-to-end flows that
+// need more rows than a simulated run gives in a few seconds. With "gps" the records also carry
+// GPS fixes (every third one without) and the table shows Latitude and Longitude.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,8 +14,9 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: e2e_make_report OUT.rpx COUNT\n");
+    const bool gps = argc == 4 && std::string(argv[3]) == "gps";
+    if (argc != 3 && !gps) {
+        std::fprintf(stderr, "usage: e2e_make_report OUT.rpx COUNT [gps]\n");
         return 2;
     }
     const long count = std::strtol(argv[2], nullptr, 10);
@@ -27,6 +29,8 @@ int main(int argc, char** argv)
     doc.graphAxisColour = 0x00000000;
     doc.graphPlotColour = 0x000000FF;
     doc.tableColumns = ColSampleId | ColDepth | ColTime | ColDate | ColRawMeas | ColMeas | ColComment;
+    if (gps)
+        doc.tableColumns |= ColLatitude | ColLongitude;
     for (long i = 1; i <= count; ++i) {
         CMeasurement m;
         m.SetRawValue(CGreat(1.0e-5 * static_cast<double>((i * 7919) % 10007)), 1, 0, 0);
@@ -36,6 +40,10 @@ int main(int argc, char** argv)
         std::snprintf(id, sizeof id, "P%04ld", i);
         m.sampleId = std::u16string(id, id + std::char_traits<char>::length(id));
         m.comment = u"core 1";
+        if (gps && i % 3 != 0) {
+            m.gpsFix.latitude = 47.0 + 1.0e-4 * static_cast<double>(i);
+            m.gpsFix.longitude = 8.5 - 1.0e-4 * static_cast<double>(i);
+        }
         m.timestamp = SystemTime{2024,
                                  3,
                                  2,
