@@ -12,6 +12,7 @@
 #include "core/MeterTexts.h"
 #include "meters/MeasureRequest.h"
 #include "report/CorvaneDoc.h"
+#include "report/RunJournal.h"
 #include "runtime/Dialogs.h"
 #include "runtime/Message.h"
 
@@ -169,6 +170,9 @@ int64_t AcquisitionEngine::HandleMessage(Message& message)
     case ReportViewMsg::WM_VIEW_SAVE_ERROR:
         dialogs_.MessageBox(u"There was an error, while trying to save the file!", u"File error!",
                             MB_ICONNONE, MB_OK);
+        return 1;
+    case ReportViewMsg::WM_VIEW_JOURNAL_ERROR:
+        dialogs_.MessageBox(JournalErrorText(doc_), kJournalErrorTitle, MB_ICONWARNING, MB_OK);
         return 1;
     case ReportViewMsg::WM_VIEW_REFRESH:
         host_.Repaint(RepaintArea::Whole);

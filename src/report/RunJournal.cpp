@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "core/Archive.h"
+#include "core/Utf8Text.h"
 #include "report/AtomicFile.h"
 #include "report/CorvaneDoc.h"
 #include "report/ReportFile.h"
@@ -674,6 +675,15 @@ std::unique_ptr<CCorvaneDoc> JournalRecovery::Accept()
     }
     doc->AdoptJournal(std::move(journal));
     return std::move(doc);
+}
+
+std::u16string JournalErrorText(const CCorvaneDoc& doc)
+{
+    const RunJournal* journal = doc.Journal();
+    const std::string why = journal ? journal->Error() : std::string();
+    return u"Corvane can no longer keep the unsaved measurements of '" + doc.Title() +
+           u"' on disk (" + FromUtf8(why) +
+           u"). If the program stops before the report is saved, they are lost: save it now.";
 }
 
 JournalRecovery RecoverJournal(const std::string& journalPath)

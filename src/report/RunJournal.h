@@ -138,6 +138,11 @@ private:
     std::string error_;
 };
 
+// What the user is told when a report's journal stopped keeping its changes: its title and
+// why, and that only a save keeps what was measured since.
+inline constexpr const char16_t* kJournalErrorTitle = u"JOURNAL ERROR!";
+std::u16string JournalErrorText(const CCorvaneDoc& doc);
+
 // ---- Recovery.
 
 enum class RecoveryStatus {

@@ -108,6 +108,7 @@ enum class ReportViewMsg : uint32_t {
     WM_VIEW_LOAD_ERROR = 0x8071,
     WM_VIEW_SAVE_ERROR = 0x8072,
     WM_VIEW_REFRESH = 0x8073,
+    WM_VIEW_JOURNAL_ERROR = 0x8074, // the run journal stopped keeping the unsaved changes
 };
 
 template <class E>

@@ -26,6 +26,7 @@
 #include "acquisition/ViewCommands.h"
 #include "core/TableColumn.h"
 #include "report/CorvaneDoc.h"
+#include "report/RunJournal.h"
 #include "report/TableFormat.h"
 #include "runtime/Messages.h"
 #include "view/QtDialogs.h"
@@ -340,6 +341,12 @@ void CReportWindow::RenderPage()
         saveErrorPosted_ = true;
         host_->PostToView(Message(ReportViewMsg::WM_VIEW_SAVE_ERROR));
     }
+    // Readings no longer kept on disk until the save: the user is told once, as it happens.
+    const RunJournal* journal = doc_->Journal();
+    const bool journalFailed = journal && !journal->Error().empty();
+    if (journalFailed && !journalErrorPosted_)
+        host_->PostToView(Message(ReportViewMsg::WM_VIEW_JOURNAL_ERROR));
+    journalErrorPosted_ = journalFailed;
     WriteLayoutTrace();
 }
 

@@ -167,6 +167,7 @@ private:
     QSize pageSize_;
     int columnOffset_ = 0;
     bool saveErrorPosted_ = false;
+    bool journalErrorPosted_ = false; // while the run journal is failing
 
     QScrollBar* rowsBar_ = nullptr;
     QScrollBar* columnsBar_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QThread>
 
 #include <cstdlib>
 #include <random>
@@ -174,6 +175,52 @@ TEST_F(JournalWindow, EveryRecordChangeIsTracedAfterTheJournalHoldsIt)
     ASSERT_EQ(parsed.entries.size(), 2u);
     EXPECT_EQ(parsed.entries[0].kind, JournalEntryKind::Added);
     EXPECT_EQ(parsed.entries[1].kind, JournalEntryKind::Removed);
+    w->Doc().SetModified(false);
+}
+
+TEST_F(JournalWindow, AJournalThatCannotBeWrittenIsToldOnceUntilASaveKeepsTheReadings)
+{
+    // The report's folder goes (a pulled memory stick) before the first reading.
+    QDir().mkpath(dir.filePath("stick"));
+    const QString path = MakeValueReport(dir.filePath("stick/field.rpx"), 1);
+    CReportWindow* w = frame->OpenReport(path);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QDir(dir.filePath("stick")).removeRecursively());
+    const auto told = [&] {
+        QFile dialogs(dir.filePath("trace/dialogs.jsonl"));
+        return dialogs.open(QIODevice::ReadOnly) ? dialogs.readAll().count("\"caption\":\"JOURNAL ERROR!\"") : 0;
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+    };
+    QString caption, text;
+    AnswerBox("OK", &caption, &text);
+    w->Doc().store.AddRecord(Reading(5e-4, 1));
+    w->Doc().SetModified(true);
+    w->ReportChanged();
+    for (int i = 0; i < 200 && caption.isEmpty(); ++i)
+        settle();
+    EXPECT_EQ(caption, "JOURNAL ERROR!");
+    EXPECT_TRUE(text.startsWith("Corvane can no longer keep the unsaved measurements of 'field.rpx' on disk "
+                                "(cannot create the journal "))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("If the program stops before the report is saved, they are lost: save it now."));
+    // The next reading does not ask again.
+    w->Doc().store.AddRecord(Reading(6e-4, 2));
+    w->ReportChanged();
+    settle();
+    EXPECT_EQ(told(), 1);
+    // Saved elsewhere, the report keeps a journal again for what follows.
+    ASSERT_TRUE(w->SaveAs(dir.filePath("kept.rpx")));
+    w->Doc().store.AddRecord(Reading(7e-4, 3));
+    w->Doc().SetModified(true);
+    w->ReportChanged();
+    settle();
+    EXPECT_TRUE(Exists(JournalPathFor(dir.filePath("kept.rpx").toStdString())));
+    EXPECT_EQ(told(), 1);
     w->Doc().SetModified(false);
 }
 
