@@ -60,7 +60,7 @@ CGreat SpecificFactor(int64_t kind, const CGreat& reference, const CGreat& sampl
                       const CGreat& constantSampleValue);
 
 // The record of the frequency dependence of a corrected LF/HF pair (not yet stored; its
-// timestamp is the one of the moment it was made).
+// timestamp is FdTimestamp of the pair's two).
 CMeasurement FdRecord(const CMeasurement& lf, const CMeasurement& hf);
 
 // Timestamp of the frequency-dependence record: the later of the two (the low-frequency one

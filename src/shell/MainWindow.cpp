@@ -180,8 +180,8 @@ void CMainFrame::BuildMenus()
     for (QAction* a : {copy, cut, paste})
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
-    // The Meters menu works once meters are attached (AttachHardware); its search options
-    // dialog is not built yet, so that item stays greyed.
+    // The Meters menu and its Find Meters and Search Options items work once meters are
+    // attached (AttachHardware); until then they stay greyed.
     metersMenu_ = menuBar()->addMenu(QStringLiteral("Meters"));
     metersMenu_->setObjectName(QStringLiteral("metersMenu"));
     findMeters_ = new QAction(QStringLiteral("Find Meters..."), this);

@@ -1,6 +1,7 @@
 #pragma once
-// drawPage: the one painter of a report page, for the screen now and for printers later. It
-// reads a prepared PageContent and never touches the report.
+// drawPage: the one painter of a report page, for the screen and for printing (ReportPrint
+// draws each printed page through it). It reads a prepared PageContent and never touches the
+// report.
 #include <QColor>
 #include <QPalette>
 #include <QString>

@@ -64,7 +64,8 @@ std::pair<QMessageBox::Icon, const char*> IconOf(MessageIcon icon)
     }
 }
 
-// A question whose dialog is not built yet: it is recorded and answers "cancelled".
+// A question this window cannot show (no report set, no settings dialogs installed): it is
+// recorded and answers "cancelled".
 void NotBuilt(const char* dialog)
 {
     trace::Dialog(QString::fromLatin1(dialog), QString(), QStringLiteral("none"), {},

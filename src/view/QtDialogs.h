@@ -1,7 +1,8 @@
 #pragma once
 // QtDialogs: a report window's Dialogs, with real message boxes and dialogs parented to that
-// window. The questions whose dialogs come with later features answer "cancelled" for now (and
-// say so in the trace).
+// window. A question answers "cancelled" (and says so in the trace) only when the window cannot
+// show its dialog: manual entry without a report set, meter selection without a switchboard,
+// the number notation and position settings while no settings dialogs are installed.
 #include <QPointer>
 
 #include <functional>

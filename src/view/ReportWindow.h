@@ -87,12 +87,13 @@ public:
 
     // Lays out and paints the page again now.
     void RenderPage();
-    // Draws the page for any target (the screen image, tests, later the printer).
+    // Draws the window's page (the screen image, tests). Printing lays out pages of its own for
+    // the paper and draws them through ReportPrint.
     void DrawPage(QPainter& painter, PageTarget target) const;
     // Called by the engine's host: the report changed under the page.
     void ReportChanged();
 
-    // A button's command (1078 start, 1079 stop, 1179 single cycle) through the engine, when the
+    // A button's command (cmd::kStart, cmd::kStop, cmd::kSingleCycle) through the engine, when the
     // button can be pressed now.
     void EngineCommand(int id);
     // Runs a call into the engine (a menu command) so that messages arriving during its modals
