@@ -10,11 +10,11 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include "acquisition/AcquisitionEngine.h"
 #include "core/Measurement.h"
 #include "core/Utf8Text.h"
+#include "report/AtomicFile.h"
 #include "report/CorvaneDoc.h"
 #include "report/GeoJsonExport.h"
 #include "report/LasExport.h"
@@ -125,7 +125,7 @@ bool ReportOutput::Export(ExportKind kind, QString path)
     if (kind == ExportKind::Pdf) {
         const QString error =
             PrintReportToPdf(window_.Doc(), window_.Table().cursor.displayList,
-                             window_.Engine().State().meterInfo.family, path, window_.Table().sortColumn);
+                             window_.Engine().State().meterInfo.family, path, window_.Table().sortColumn, writeFault_);
         if (!error.isEmpty()) {
             ShowMessageBox(&window_, U(error), kExportErrorTitle, MB_ICONWARNING, MB_OK);
             return false;
@@ -145,12 +145,6 @@ bool ReportOutput::Export(ExportKind kind, QString path)
 
 bool ReportOutput::WriteFile(ExportKind kind, const QString& path)
 {
-    // The new file replaces the old one only once it is whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ShowMessageBox(&window_, U(file.errorString()), kExportErrorTitle, MB_ICONWARNING, MB_OK);
-        return false;
-    }
     const CCorvaneDoc& doc = window_.Doc();
     const std::vector<CMeasurement> rows = DisplayRows();
     const TableFormat format = TableFormatOf(doc, window_.Engine().State().meterInfo.family);
@@ -170,9 +164,14 @@ bool ReportOutput::WriteFile(ExportKind kind, const QString& path)
         else
             bytes = Utf16LeBytes(ExportFileText(rows, columns, format, separator_, step));
     }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        ShowMessageBox(&window_, U(file.errorString()), kExportErrorTitle, MB_ICONWARNING, MB_OK);
+    // The file layer of the reports: the old file is replaced only once the new one is whole, a
+    // FIFO or device gets the bytes itself, a read-only file is refused, and the message names
+    // the file and the reason.
+    const AtomicWriteResult written = WriteFileAtomically(
+        QFile::encodeName(path).toStdString(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+        writeFault_, NonRegularTarget::WriteDirectly);
+    if (!written.ok()) {
+        ShowMessageBox(&window_, FromUtf8(written.message), kExportErrorTitle, MB_ICONWARNING, MB_OK);
         return false;
     }
     return true;

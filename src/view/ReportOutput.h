@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "report/AtomicFile.h"
 #include "report/ExportText.h"
 #include "view/model/ClipboardPayload.h"
 
@@ -31,6 +32,8 @@ public:
     // written (cancelled, refused or failed; refusals and failures are shown). LAS needs a
     // report with depths and GeoJSON one with GPS columns; both always write '.'.
     bool Export(ExportKind kind, QString path = QString());
+    // The file layer's test seam: the exports fail as a full or failing disk would make them.
+    void SetWriteFault(AtomicWriteFaultPlan fault) { writeFault_ = fault; }
 
     // Copy and cut: the in-place editor's text when it is shown, else the selected rows.
     void Copy();
@@ -59,4 +62,5 @@ private:
     CReportWindow& window_;
     DecimalChoice separator_ = DecimalChoice::NotAsked;
     std::unique_ptr<QPrinter> printer_;
+    AtomicWriteFaultPlan writeFault_;
 };

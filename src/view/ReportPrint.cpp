@@ -8,11 +8,8 @@
 #include <QPrinter>
 #include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "core/TableColumn.h"
+#include "report/AtomicFile.h"
 #include "report/CellText.h"
 #include "report/CorvaneDoc.h"
 #include "view/PageFonts.h"
@@ -149,7 +146,7 @@ double PrintableAspect(const QPrinter& printer)
 }
 
 QString PrintReportToPdf(const CCorvaneDoc& doc, const std::vector<int64_t>& displayIds, int64_t meterFamily,
-                         const QString& path, int64_t sortColumn)
+                         const QString& path, int64_t sortColumn, AtomicWriteFaultPlan fault)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -157,28 +154,27 @@ QString PrintReportToPdf(const CCorvaneDoc& doc, const std::vector<int64_t>& dis
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setCreator(QStringLiteral("Corvane"));
     printer.setDocName(Q(doc.TitleWithoutExtension()));
-    // The pages go to a file beside the target first, so a failed job leaves an older PDF whole.
-    const QFileInfo target(path);
-    QTemporaryFile pages(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    // The printer writes only to a file name: the pages go to a scratch file first, then
+    // through the file layer of the reports, so a failed job leaves an older PDF whole, a FIFO
+    // stays one, a read-only file is refused and the folder gets nothing else.
+    const QString target = QFileInfo(path).absoluteFilePath();
+    QTemporaryFile pages(QDir(QDir::tempPath()).filePath(QStringLiteral("corvane-print-XXXXXX.pdf")));
     if (!pages.open())
-        return QStringLiteral("%1: %2").arg(target.absoluteFilePath(), pages.errorString());
-    pages.close();
+        return QStringLiteral("%1: %2").arg(pages.fileTemplate(), pages.errorString());
     printer.setOutputFileName(pages.fileName());
     const ReportPrint job(doc, displayIds, meterFamily, PrintableAspect(printer), sortColumn);
     TracePrintJob(doc, job);
     QString error;
     if (!job.Print(printer, &error))
-        return QStringLiteral("%1: %2").arg(target.absoluteFilePath(), error);
-    const QByteArray from = QFile::encodeName(pages.fileName());
-    const QByteArray to = QFile::encodeName(target.absoluteFilePath());
-    if (std::rename(from.constData(), to.constData()) != 0)
-        return QStringLiteral("%1: %2").arg(target.absoluteFilePath(),
-                                            QString::fromLocal8Bit(std::strerror(errno)));
-    pages.setAutoRemove(false);
-    // A temporary file is private to its owner; the PDF is read like any other document.
-    QFile::setPermissions(target.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    return QString();
+        return QStringLiteral("%1: %2").arg(target, error);
+    QFile printed(pages.fileName());
+    if (!printed.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: %2").arg(printed.fileName(), printed.errorString());
+    const QByteArray bytes = printed.readAll();
+    const AtomicWriteResult written =
+        WriteFileAtomically(QFile::encodeName(target).toStdString(), reinterpret_cast<const uint8_t*>(bytes.constData()),
+                            static_cast<size_t>(bytes.size()), fault, NonRegularTarget::WriteDirectly);
+    return written.ok() ? QString() : QString::fromUtf8(written.message.c_str());
 }
 
 void TracePrintJob(const CCorvaneDoc& doc, const ReportPrint& job)

@@ -9,6 +9,7 @@
 
 #include "core/Measurement.h"
 #include "core/NumberFormat.h"
+#include "report/AtomicFile.h"
 #include "report/TableFormat.h"
 #include "view/PagePainter.h"
 #include "view/model/PrintLayout.h"
@@ -48,9 +49,10 @@ private:
 // The printable area's height over its width.
 double PrintableAspect(const QPrinter& printer);
 
-// Prints a report to a PDF file on A4 paper; an empty text on success, else the reason.
+// Prints a report to a PDF file on A4 paper; an empty text on success, else the reason (naming
+// the file). `fault` is the file layer's test seam.
 QString PrintReportToPdf(const CCorvaneDoc& doc, const std::vector<int64_t>& displayIds, int64_t meterFamily,
-                         const QString& path, int64_t sortColumn = 0);
+                         const QString& path, int64_t sortColumn = 0, AtomicWriteFaultPlan fault = {});
 
 // Records a job's pages in the trace (print-<title>.json).
 void TracePrintJob(const CCorvaneDoc& doc, const ReportPrint& job);

@@ -2,6 +2,7 @@
 #include "ReportFixture.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
@@ -14,6 +15,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "acquisition/ViewCommands.h"
 #include "core/Utf8Text.h"
@@ -193,11 +198,105 @@ TEST_F(ReportOutputWindow, ExportThatCannotCreateItsFileSaysWhyAndWritesNothing)
     EXPECT_FALSE(w->Output().Export(ExportKind::Text, path));
     EXPECT_EQ(captions, QStringList({"CHOOSE DECIMAL SEPARATOR", "SYSTEM ERROR!"}));
     EXPECT_FALSE(QFile::exists(path));
-    // The system's own reason.
+    // The file and the system's own reason.
     const QJsonObject error = QJsonDocument::fromJson(DialogTrace().constLast()).object();
-    EXPECT_EQ(error["text"].toString(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+    EXPECT_TRUE(error["text"].toString().contains(dir.filePath("missing"))) << error["text"].toString().toStdString();
+    EXPECT_TRUE(error["text"].toString().endsWith(QString::fromLocal8Bit(std::strerror(ENOENT))));
     EXPECT_EQ(error["icon"].toString(), QStringLiteral("warning"));
     EXPECT_EQ(w->Output().SeparatorChoice(), DecimalChoice::Comma);
+}
+
+// What stands at the export's path, and what must become of it.
+struct TargetCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    AtomicWriteFaultPlan fault;
+    bool written;     // the export succeeds
+    QString reason;   // failure: the end of the message after the file's name
+};
+
+TEST_F(ReportOutputWindow, EveryExportMeetsAFailingOrUnusualTargetAsTheReportsFileLayerDoes)
+{
+    CReportWindow* w = frame->OpenReport(MakeValueReport(dir.filePath("out.rpx"), 4));
+    ASSERT_NE(w, nullptr);
+    w->Doc().SetModified(true);
+    AnswerBoxes({"Yes", "OK"}, nullptr); // the separator, once for the window
+    ASSERT_TRUE(w->Output().Export(ExportKind::Text, dir.filePath("first.txt")));
+    const auto oldFile = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    };
+    const std::vector<TargetCase> cases = {
+        {"a read-only file",
+         [&](const QString& p) {
+             oldFile(p);
+             QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+         },
+         {}, false, QStringLiteral(" is read-only")},
+        {"a full disk", oldFile, AtomicWriteFaultPlan(AtomicWriteFault::Write, 1, ENOSPC), false,
+         QString::fromLocal8Bit(std::strerror(ENOSPC))},
+        {"a failing disk", oldFile, AtomicWriteFaultPlan(AtomicWriteFault::Flush, 1, EIO), false,
+         QString::fromLocal8Bit(std::strerror(EIO))},
+        {"a folder changed under it", oldFile, AtomicWriteFaultPlan(AtomicWriteFault::Rename, 1, EACCES), false,
+         QString::fromLocal8Bit(std::strerror(EACCES))},
+        {"a dangling link",
+         [&](const QString& p) { ASSERT_TRUE(QFile::link(p + QStringLiteral(".named"), p)); }, {}, true, {}},
+        {"a FIFO", [](const QString& p) { ASSERT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, {},
+         true, {}},
+    };
+    int n = 0;
+    for (const ExportKind kind : {ExportKind::Text, ExportKind::Pdf}) {
+        for (const TargetCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kind == ExportKind::Pdf ? " (PDF)" : " (text)"));
+            const QString folder = dir.filePath(QStringLiteral("case%1").arg(++n));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString path = folder + QStringLiteral("/target");
+            c.make(path);
+            const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            const QFileInfo was(path);
+            // A FIFO gives its bytes to whoever reads it.
+            QByteArray piped;
+            std::thread reader;
+            if (was.isSymLink() == false && !was.isFile() && was.exists())
+                reader = std::thread([&] {
+                    QFile fifo(path);
+                    if (fifo.open(QIODevice::ReadOnly))
+                        piped = fifo.readAll();
+                });
+            w->Output().SetWriteFault(c.fault);
+            QStringList captions;
+            AnswerBoxes({"OK"}, &captions);
+            EXPECT_EQ(w->Output().Export(kind, path), c.written);
+            if (reader.joinable())
+                reader.join();
+            w->Output().SetWriteFault({});
+            const QString text = QJsonDocument::fromJson(DialogTrace().constLast()).object()["text"].toString();
+            if (c.written) {
+                EXPECT_EQ(captions, QStringList({"File Saved"}));
+            } else {
+                EXPECT_EQ(captions, QStringList({"SYSTEM ERROR!"}));
+                EXPECT_TRUE(text.contains(QFileInfo(path).absoluteFilePath()) && text.endsWith(c.reason))
+                    << text.toStdString();
+                EXPECT_EQ(FileBytes(path), QByteArray("old")) << "the old file is kept whole";
+            }
+            // Nothing else in the folder: no temporary file left, a link or FIFO still what it was.
+            const QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            if (was.isSymLink()) {
+                EXPECT_TRUE(QFileInfo(path).isSymLink());
+                EXPECT_EQ(after, QStringList({"target", "target.named"}));
+                EXPECT_GT(QFileInfo(path + QStringLiteral(".named")).size(), 0);
+            } else {
+                EXPECT_EQ(after, before);
+            }
+            if (!piped.isEmpty() || (was.exists() && !was.isFile() && !was.isSymLink())) {
+                EXPECT_FALSE(QFileInfo(path).isFile()) << "the FIFO was replaced by a file";
+                EXPECT_TRUE(kind == ExportKind::Pdf ? piped.startsWith("%PDF") : piped.size() > 100);
+            }
+            EXPECT_TRUE(w->Doc().IsModified()) << "the report stays open and modified";
+        }
+    }
+    w->Doc().SetModified(false);
 }
 
 TEST_F(ReportOutputWindow, CopyPutsTextAndHtmlOfTheSelectionAndCutDeletesItAfterItsQuestion)
