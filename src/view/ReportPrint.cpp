@@ -13,6 +13,7 @@
 #include "report/CellText.h"
 #include "report/CorvaneDoc.h"
 #include "view/PageFonts.h"
+#include "view/PageHead.h"
 #include "view/Trace.h"
 #include "view/model/GraphModel.h"
 #include "view/model/PageRows.h"
@@ -46,20 +47,13 @@ ReportPrint::ReportPrint(const CCorvaneDoc& doc, const std::vector<int64_t>& dis
     metrics.SetTitleHeight(layout_.first.titleFontHeight);
 
     first_.layout = layout_.first;
-    first_.title = Q(ShortTitle(doc.TitleWithoutExtension(), layout_.first.titleBox.w, false, metrics));
-    first_.header = HeaderTexts(doc, format_);
-    first_.note = SplitNote(doc.note, layout_.first.noteArea.w, metrics);
-    if (doc.graphKind != 0) {
-        // Drawn from the report as it is now and without the window's zoom.
-        GraphModel graph;
-        GraphInput input;
-        input.doc = &doc;
-        input.displayList = &displayIds;
-        input.sortColumn = sortColumn;
-        input.format = format_;
-        input.box = layout_.first.graphArea;
-        first_.graph = graph.Build(input, metrics);
-    }
+    PageHeadInput head;
+    head.doc = &doc;
+    head.format = format_;
+    head.displayList = &displayIds;
+    head.sortColumn = sortColumn;
+    GraphModel graph; // the whole graph: paper has no zoom
+    FillPageHead(first_, head, metrics, graph);
 }
 
 QSize ReportPrint::PageSize() const

@@ -30,6 +30,7 @@
 #include "report/TableFormat.h"
 #include "runtime/Messages.h"
 #include "view/QtDialogs.h"
+#include "view/PageHead.h"
 #include "view/ReportEngineHost.h"
 #include "view/RunControls.h"
 #include "view/ReportOutput.h"
@@ -279,24 +280,17 @@ void CReportWindow::BuildContent()
     }
 
     page_.layout = layout;
-    page_.title =
-        Q(ShortTitle(doc_->TitleWithoutExtension(), layout.titleBox.w, doc_->IsModified(), metrics_));
-    page_.header = HeaderTexts(*doc_, format);
-    page_.note = SplitNote(doc_->note, layout.noteArea.w, metrics_);
+    PageHeadInput head;
+    head.doc = doc_.get();
+    head.format = format;
+    head.displayList = &table_.cursor.displayList;
+    head.sortColumn = table_.sortColumn;
+    head.modified = doc_->IsModified();
+    head.graphCollapsed = table_.graphCollapsed;
+    FillPageHead(page_, head, metrics_, graph_);
     page_.noteEditing = table_.edit.mode == EditMode::Note;
     page_.rows = VisibleRows(*doc_, table_, layout, format, locale_, metrics_, false);
     page_.sortColumn = table_.sortColumn;
-
-    page_.graph = GraphScene();
-    if (doc_->graphKind != 0 && !table_.graphCollapsed) {
-        GraphInput graph;
-        graph.doc = doc_.get();
-        graph.displayList = &table_.cursor.displayList;
-        graph.sortColumn = table_.sortColumn;
-        graph.format = format;
-        graph.box = layout.graphArea;
-        page_.graph = graph_.Build(graph, metrics_);
-    }
 }
 
 void CReportWindow::DrawPage(QPainter& painter, PageTarget target) const
