@@ -297,7 +297,7 @@ void ReportOutput::SelectionStatistics()
 void ReportOutput::MoreInfo()
 {
     const TableState& table = window_.Table();
-    const CMeasurement* m = window_.Doc().store.Lookup(table.IdAt(table.cursor.pointedRow));
+    const CMeasurement* m = window_.Doc().store.Lookup(table.PointedId());
     if (!m)
         return;
     const TableFormat format = TableFormatOf(window_.Doc(), window_.Engine().State().meterInfo.family);
