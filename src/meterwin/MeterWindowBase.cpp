@@ -4,17 +4,8 @@
 #include <QTimer>
 
 #include "view/DeferredDelete.h"
+#include "view/QtText.h"
 #include "view/Trace.h"
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromStdU16String(text);
-}
-
-std::u16string U(const QString& text)
-{
-    return text.toStdU16String();
-}
 
 CMeterWindow::CMeterWindow(int64_t meterId, const QString& title, QWidget* parent)
     : QWidget(parent, Qt::Window), meterId_(meterId)

@@ -43,5 +43,3 @@ private:
     bool closing_ = false;
 };
 
-QString Q(const std::u16string& text);
-std::u16string U(const QString& text);

@@ -12,6 +12,7 @@
 #include "runtime/Message.h"
 #include "runtime/Messages.h"
 #include "view/QtDialogs.h"
+#include "view/QtText.h"
 
 namespace
 {

@@ -18,6 +18,7 @@
 #include "meters/MeasureRequest.h"
 #include "runtime/Message.h"
 #include "runtime/Messages.h"
+#include "view/QtText.h"
 
 namespace
 {

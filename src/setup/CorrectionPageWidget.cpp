@@ -12,7 +12,7 @@
 
 #include "acquisition/ContainerMeasurement.h"
 #include "meters/MeasureRequest.h"
-#include "setup/QtText.h"
+#include "view/QtText.h"
 #include "setup/SetupPages.h"
 #include "setup/model/UserNumbers.h"
 #include "setup/model/WizardModel.h"

@@ -17,7 +17,7 @@
 #include "core/TableColumn.h"
 #include "core/Vocabulary.h"
 #include "runtime/Dialogs.h"
-#include "setup/QtText.h"
+#include "view/QtText.h"
 #include "setup/SetupPages.h"
 #include "setup/model/NotationPage.h"
 #include "setup/model/TablePage.h"

@@ -9,7 +9,7 @@
 
 #include "core/NumberFormat.h"
 #include "runtime/Dialogs.h"
-#include "setup/QtText.h"
+#include "view/QtText.h"
 #include "setup/SetupPages.h"
 #include "setup/model/UserNumbers.h"
 

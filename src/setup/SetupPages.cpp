@@ -11,7 +11,7 @@
 #include "core/MeterTexts.h"
 #include "core/Vocabulary.h"
 #include "runtime/Dialogs.h"
-#include "setup/QtText.h"
+#include "view/QtText.h"
 #include "setup/SetupPages.h"
 #include "setup/model/WizardModel.h"
 

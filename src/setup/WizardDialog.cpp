@@ -17,7 +17,7 @@
 #include "meters/SwitchBoard.h"
 #include "runtime/Messages.h"
 #include "runtime/WindowRegistry.h"
-#include "setup/QtText.h"
+#include "view/QtText.h"
 #include "setup/SetupPages.h"
 #include "view/QtDialogs.h"
 #include "view/Trace.h"

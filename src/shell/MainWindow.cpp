@@ -48,6 +48,7 @@
 #include "shell/OutputCommands.h"
 #include "shell/QtUiLoop.h"
 #include "view/QtDialogs.h"
+#include "view/QtText.h"
 #include "view/ReportOutput.h"
 #include "view/ReportWindow.h"
 #include "view/Trace.h"
@@ -65,11 +66,6 @@ QAction* AddCommand(QMenu* menu, const QString& text, const char* name, const QK
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
     return action;
-}
-
-std::u16string U(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
 }
 
 bool IsReportFile(const QString& path)

@@ -4,6 +4,7 @@
 #include <QPolygon>
 
 #include "view/PageFonts.h"
+#include "view/QtText.h"
 
 namespace
 {
@@ -16,11 +17,6 @@ QColor C(const Rgb& c)
 QRect R(const PageRect& r)
 {
     return QRect(r.x, r.y, r.w, r.h);
-}
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void DrawAxes(QPainter& p, const GraphScene& s)

@@ -10,17 +10,8 @@
 #include "runtime/Messages.h"
 #include "runtime/WindowRegistry.h"
 #include "view/QtDialogs.h"
+#include "view/QtText.h"
 #include "view/Trace.h"
-
-namespace
-{
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 CSettingsHardwareDlg::CSettingsHardwareDlg(QWidget* parent, WindowRegistry& windows, CSwitchBoard& board,
                                            const structMeterInfo& current, int64_t chosenIndex)

@@ -13,16 +13,12 @@
 
 #include "runtime/DialogRequests.h"
 #include "view/QtDialogs.h"
+#include "view/QtText.h"
 #include "view/Trace.h"
 #include "view/model/MeasurementInfo.h"
 
 namespace
 {
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLineEdit* ReadOnlyBox(const std::u16string& text, QWidget* parent)
 {

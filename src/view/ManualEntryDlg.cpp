@@ -15,20 +15,11 @@
 #include "core/MeasurementStore.h"
 #include "report/CorvaneDoc.h"
 #include "view/PromptDialogs.h"
+#include "view/QtText.h"
 #include "view/Trace.h"
 
 namespace
 {
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string U(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 QLineEdit* NumberBox(QWidget* parent, const char* name)
 {

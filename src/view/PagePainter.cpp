@@ -6,14 +6,10 @@
 
 #include "view/GraphPainter.h"
 #include "view/PageFonts.h"
+#include "view/QtText.h"
 
 namespace
 {
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QRect R(const PageRect& r)
 {

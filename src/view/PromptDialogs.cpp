@@ -20,20 +20,11 @@
 
 #include "runtime/Dialogs.h"
 #include "view/QtDialogs.h"
+#include "view/QtText.h"
 #include "view/Trace.h"
 
 namespace
 {
-
-QString Q(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string U(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 std::u16string Widen(const char* ascii)
 {

@@ -10,15 +10,11 @@
 #include "view/ProgressWnd.h"
 #include "view/PromptDialogs.h"
 #include "view/InfoDialogs.h"
+#include "view/QtText.h"
 #include "view/Trace.h"
 
 namespace
 {
-
-QString Q(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 struct ButtonChoice {
     QMessageBox::StandardButton button;

@@ -24,22 +24,13 @@
 #include "view/ExportProgress.h"
 #include "view/InfoDialogs.h"
 #include "view/QtDialogs.h"
+#include "view/QtText.h"
 #include "view/ReportPrint.h"
 #include "view/ReportWindow.h"
 #include "view/model/MeasurementInfo.h"
 
 namespace
 {
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string U(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 struct KindFiles {
     const char* suffix;

@@ -14,19 +14,10 @@
 #include "report/CorvaneDoc.h"
 #include "view/PageFonts.h"
 #include "view/PageHead.h"
+#include "view/QtText.h"
 #include "view/Trace.h"
 #include "view/model/GraphModel.h"
 #include "view/model/PageRows.h"
-
-namespace
-{
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 ReportPrint::ReportPrint(const CCorvaneDoc& doc, const std::vector<int64_t>& displayIds, int64_t meterFamily,
                          double aspect, int64_t sortColumn)

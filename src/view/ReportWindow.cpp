@@ -31,6 +31,7 @@
 #include "runtime/Messages.h"
 #include "view/QtDialogs.h"
 #include "view/PageHead.h"
+#include "view/QtText.h"
 #include "view/ReportEngineHost.h"
 #include "view/RunControls.h"
 #include "view/ReportOutput.h"
@@ -43,16 +44,6 @@
 
 namespace
 {
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string U(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 QJsonObject Json(const PageRect& r)
 {

@@ -4,16 +4,12 @@
 #include <QPushButton>
 
 #include "acquisition/ButtonModel.h"
+#include "view/QtText.h"
 #include "view/model/PageLayout.h"
 #include "view/model/RunProgress.h"
 
 namespace
 {
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QPushButton* MakeButton(QWidget* parent, const char* name, int id, const std::function<void(int)>& command)
 {

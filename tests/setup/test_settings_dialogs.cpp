@@ -12,7 +12,7 @@
 #include "SetupTestSupport.h"
 #include "core/NumberFormat.h"
 #include "runtime/ScriptedDialogs.h"
-#include "setup/QtText.h"
+#include "view/QtText.h"
 #include "setup/SettingsDialogs.h"
 #include "setup/model/PositionPage.h"
 

@@ -29,6 +29,7 @@
 #include "report/Statistics.h"
 #include "report/TableColumns.h"
 #include "report/TableFormat.h"
+#include "view/QtText.h"
 #include "view/ReportOutput.h"
 #include "view/ReportPrint.h"
 
@@ -51,11 +52,6 @@ std::vector<CMeasurement> Rows(CReportWindow* w)
     for (int64_t id : w->Table().cursor.displayList)
         rows.push_back(*w->Doc().store.Lookup(id));
     return rows;
-}
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 int PdfPages(const QByteArray& pdf)

@@ -1,5 +1,5 @@
 #pragma once
-// Texts between the program's UTF-16 strings and Qt.
+// Texts between the program's UTF-16 strings and Qt: the one pair of helpers every window uses.
 #include <QString>
 
 #include <string>
