@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 
+#include "view/QtText.h"
+
 QFont PageFontOf(PageFont font, int titleHeight)
 {
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -29,7 +31,7 @@ QFont PageFontOf(PageFont font, int titleHeight)
 
 int QtTextMetrics::Width(PageFont font, const std::u16string& text) const
 {
-    const QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    const QString s = Q(text);
     const int fontKey = font == PageFont::Title ? 1000 + titleHeight_ : static_cast<int>(font);
     const auto key = qMakePair(fontKey, s);
     auto it = cache_.constFind(key);

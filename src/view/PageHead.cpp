@@ -2,14 +2,14 @@
 
 #include "report/CorvaneDoc.h"
 #include "view/PagePainter.h"
+#include "view/QtText.h"
 #include "view/model/GraphModel.h"
 
 void FillPageHead(PageContent& content, const PageHeadInput& in, const TextMetrics& metrics, GraphModel& graph)
 {
     const CCorvaneDoc& doc = *in.doc;
     const PageLayout& layout = content.layout;
-    const std::u16string title = ShortTitle(doc.TitleWithoutExtension(), layout.titleBox.w, in.modified, metrics);
-    content.title = QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size()));
+    content.title = Q(ShortTitle(doc.TitleWithoutExtension(), layout.titleBox.w, in.modified, metrics));
     content.header = HeaderTexts(doc, in.format);
     content.note = SplitNote(doc.note, layout.noteArea.w, metrics);
     content.graph = GraphScene();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "view/QtText.h"
 #include "view/Trace.h"
 
 CProgressWnd::CProgressWnd(QWidget* parent, const QString& title, bool cancellable, int minWidth)
@@ -43,7 +44,7 @@ CProgressWnd::~CProgressWnd()
 
 void CProgressWnd::SetText(std::u16string_view text)
 {
-    lastText_ = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    lastText_ = Q(text);
     text_->setText(lastText_);
     adjustSize();
 }
