@@ -10,6 +10,7 @@
 #include "acquisition/EngineRules.h"
 #include "acquisition/ViewCommands.h"
 #include "core/MeterTexts.h"
+#include "core/Vocabulary.h"
 #include "meters/MeasureRequest.h"
 #include "report/CorvaneDoc.h"
 #include "report/RunJournal.h"
@@ -88,7 +89,7 @@ void AcquisitionEngine::RequestRepaint()
 
 bool AcquisitionEngine::DriftCheckReport() const
 {
-    return doc_.reportFamily == 4;
+    return doc_.reportFamily == ReportDriftCheck;
 }
 
 bool AcquisitionEngine::LastRecordIsBlank() const

@@ -5,6 +5,7 @@
 
 #include "acquisition/Corrections.h"
 #include "acquisition/ReadingUnit.h"
+#include "core/Vocabulary.h"
 #include "meters/MeasureRequest.h"
 #include "runtime/Dialogs.h"
 
@@ -73,7 +74,7 @@ ContainerMeasurement::Action ContainerMeasurement::OnReply(std::unique_ptr<Measu
     if (request->command == MeasureRequest::kBlank && step_ == Step::FirstBlank) {
         firstBlank_ = reading;
         request->measurements.clear();
-        request->command = 200;
+        request->command = CmdSample;
         step_ = Step::Container;
         display_.buttonLabel = u"Measuring...";
         dialogs_.MessageBox(u"Please place the empty container within measurement range of the sensor.",
@@ -81,7 +82,7 @@ ContainerMeasurement::Action ContainerMeasurement::OnReply(std::unique_ptr<Measu
         request_ = std::move(request);
         return Action::Measure;
     }
-    if (request->command == 200) {
+    if (request->command == CmdSample) {
         container_ = reading;
         container_.SetRawValue(CGreat(reading.rawValue).Subtract(firstBlank_.rawValue), 1, 2, 0);
         request->measurements.clear();

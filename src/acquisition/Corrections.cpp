@@ -16,7 +16,6 @@
 namespace
 {
 
-constexpr int64_t kDriftCheckFamily = 4;
 // Upper bound of the sample-value question where the value has no natural limit.
 constexpr double kNoUpperLimit = 18446744073709551616.0; // 2^64
 
@@ -294,7 +293,7 @@ void Corrections::ApplyFinalName(CMeasurement& record)
     // A name the user typed into the table while the cycle ran is theirs to keep.
     if (!IsTemporaryName(record.sampleId))
         return;
-    if (doc_.reportFamily == kDriftCheckFamily) {
+    if (doc_.reportFamily == ReportDriftCheck) {
         ++state_.driftCounter;
         record.sampleId = state_.baseName + u"_" + FourDigits(state_.driftCounter);
     } else {

@@ -6,6 +6,7 @@
 #include "acquisition/EngineHost.h"
 #include "acquisition/EngineRules.h"
 #include "core/ConnectionErrors.h"
+#include "core/Vocabulary.h"
 #include "meters/MeasureRequest.h"
 #include "report/CorvaneDoc.h"
 #include "runtime/Dialogs.h"
@@ -86,15 +87,15 @@ void AcquisitionEngine::IssueCommand(int64_t code, const structCommand& entry)
     request->auxB = 26;
     request->result = -1;
     const char16_t* label = nullptr;
-    if (code == 99) {
-        request->command = 99;
+    if (code == CmdDelay) {
+        request->command = CmdDelay;
         label = kLabelDelay;
-    } else if (code == 100) {
+    } else if (code == CmdBlank) {
         request->command = (seq.currentCommand != -1 || state_.meterInfo.family == 1)
-                               ? 100
-                               : 100 + physicalQuantity;
+                               ? CmdBlank
+                               : CmdBlank + physicalQuantity;
         label = kLabelZeroing;
-    } else if (code >= 200 && code <= 202) {
+    } else if (code >= CmdSample && code <= CmdSampleHF) {
         request->command = physicalQuantity;
         label = kLabelMeasuring;
     } else {
@@ -108,7 +109,7 @@ void AcquisitionEngine::IssueCommand(int64_t code, const structCommand& entry)
     }
     seq.tickCount = 0;
     host_.StartTimer(kProgressTimer, ProgressTickMs(entry.period));
-    const Msg id = code == 99 ? Msg(SwitchboardMsg::WM_SB_DELAY) : Msg(SwitchboardMsg::WM_SB_MEASURE);
+    const Msg id = code == CmdDelay ? Msg(SwitchboardMsg::WM_SB_DELAY) : Msg(SwitchboardMsg::WM_SB_MEASURE);
     host_.PostToSwitchboard(Message(id, state_.meterIndex, 0, Payload(std::move(request))));
     host_.StartTimer(kReplyTimer, ReplyTimeoutMs(entry.period));
 }
@@ -169,7 +170,7 @@ bool AcquisitionEngine::RepeatPossible() const
     if (previous.commandIndex < 0 || previous.commandIndex >= static_cast<int64_t>(protocol.size()))
         return false;
     const int64_t code = protocol[static_cast<size_t>(previous.commandIndex)].code;
-    if (code == 99)
+    if (code == CmdDelay)
         return false;
     return IsBlankLike(code) == LastRecordIsBlank();
 }

@@ -1,14 +1,15 @@
 // Pairing of low- and high-frequency readings of one sample while they are recorded.
 #include "acquisition/AcquisitionEngine.h"
+#include "core/Vocabulary.h"
 #include "report/CorvaneDoc.h"
 #include "runtime/Dialogs.h"
 
 bool AcquisitionEngine::PairFrequency(CMeasurement& record)
 {
     const int64_t command = state_.sequencer.currentCommand;
-    if (command != 201 && command != 202)
+    if (command != CmdSampleLF && command != CmdSampleHF)
         return true;
-    const bool low = command == 201;
+    const bool low = command == CmdSampleLF;
     const uint32_t frequency = low ? 1 : 2;
     const uint32_t otherFrequency = low ? 2 : 1;
     const std::u16string suffix = low ? u"(LF)" : u"(HF)";

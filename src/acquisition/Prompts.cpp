@@ -81,7 +81,7 @@ int AcquisitionEngine::StepPrompt(int64_t code, const structCommand& entry)
     const Sequencer& seq = state_.sequencer;
     const Protocol& protocol = doc_.protocol;
 
-    if (command == 100) {
+    if (command == CmdBlank) {
         state_.askIdNext = 0;
         bool ask = false;
         if (seq.commandIndex == 0 && !DriftCheckReport()) {
@@ -114,7 +114,7 @@ int AcquisitionEngine::StepPrompt(int64_t code, const structCommand& entry)
         state_.driftPromptShown = 0;
         return r;
     }
-    if (command != 200)
+    if (command != CmdSample)
         return kPromptNext;
 
     if (DriftCheckReport()) {
@@ -138,11 +138,11 @@ int AcquisitionEngine::StepPrompt(int64_t code, const structCommand& entry)
         return r;
     }
 
-    if (seq.currentCommand == 100)
+    if (seq.currentCommand == CmdBlank)
         state_.askIdNext = 0;
     else
         state_.askIdNext = (state_.idPerRecordPossible && state_.idForAllRecords) ? 1 : 0;
-    if (seq.currentCommand != 100 && state_.namingMode == kNamingNormal &&
+    if (seq.currentCommand != CmdBlank && state_.namingMode == kNamingNormal &&
         !state_.baseName.empty() && rules_ && rules_->NameExists(state_.baseName))
         state_.baseName = rules_->NextNumberedName(state_.baseName);
     std::u16string shown = state_.baseName;
@@ -200,7 +200,7 @@ int AcquisitionEngine::BlankPrompt(int64_t family, bool askId, bool repeatAllowe
 
 int AcquisitionEngine::SamplePrompt(const std::u16string& text, bool askId)
 {
-    const bool repeatAllowed = LastRecordExists() && doc_.reportFamily != 0 && doc_.reportFamily != 4 &&
+    const bool repeatAllowed = LastRecordExists() && doc_.reportFamily != ReportNoFamily && doc_.reportFamily != ReportDriftCheck &&
                                !doc_.fdCalculation && RepeatPossible();
     if (!askId) {
         NextMeasRepeatPrompt prompt;
@@ -253,7 +253,7 @@ bool AcquisitionEngine::FrequencyPrompt(int64_t code, const structCommand& entry
     };
     const structCommand* prev = at(i - 1);
 
-    if (command == 100) {
+    if (command == CmdBlank) {
         const structCommand* next = at(i + 1);
         const structCommand* last = nullptr;
         for (int64_t k = i - 1; k >= 0 && !last; --k)
@@ -264,7 +264,7 @@ bool AcquisitionEngine::FrequencyPrompt(int64_t code, const structCommand& entry
                      (last && prev->code != last->code));
         std::u16string text = kRemoveSample;
         if (frequencySwitch)
-            text = next->code == 202
+            text = next->code == CmdSampleHF
                        ? u"Please remove any sample from the sensor and select 'HF' on the device, "
                          u"before you continue."
                        : u"Please remove any sample from the sensor and select 'LF' on the device, "
@@ -276,11 +276,11 @@ bool AcquisitionEngine::FrequencyPrompt(int64_t code, const structCommand& entry
             StabilisingDelay();
         return confirmed;
     }
-    if (command == 201 || command == 202) {
+    if (command == CmdSampleLF || command == CmdSampleHF) {
         const bool frequencySwitch = prev && IsSampleLike(prev->code) && prev->code != command;
         std::u16string text;
         if (frequencySwitch)
-            text = command == 202
+            text = command == CmdSampleHF
                        ? u"Please select 'HF' on the device and ensure that the sensor is empty. "
                          u"The sensor will be zeroed after the frequency setting is changed."
                        : u"Please select 'LF' on the device and ensure that the sensor is empty. "
