@@ -5,6 +5,7 @@
 // reads back with its readings corrected, and the meter found again once the fault is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -259,8 +260,8 @@ protected:
             loop.RunUntil([&] { return board.Snapshot().meters.size() == 1; }, 5s);
         // The simulated bus does not tell one open handle of a device from another, so on a
         // loaded machine a read the fault left pending can still take the first new search's
-        // answers; the search after it finds the meter.
-        if (board.Snapshot().meters.empty() && row.link == Link::PryneUsb)
+        // answers; a search after it finds the meter.
+        for (int again = 0; again < 3 && board.Snapshot().meters.empty() && row.link == Link::PryneUsb; ++again)
             Search();
         ASSERT_EQ(board.Snapshot().meters.size(), 1u) << "the meter is found again once the fault is gone";
         const structMeterInfo meter = board.Snapshot().meters[0];
@@ -303,16 +304,22 @@ protected:
         std::string told;
         for (const auto& shown : messages)
             told += Narrow(shown.caption) + ": " + Narrow(shown.text) + "\n";
+        // The message that tells the user of the fault; the corrections of a cycle cut short
+        // before its closing blank may add their own drift notice, before it (a reply time-out
+        // corrects first) or after it.
+        const auto fault = std::find_if(messages.begin(), messages.end(), [](const ScriptedDialogs::Shown& m) {
+            return m.caption != u"DRIFT CORRECTION ERROR!";
+        });
         if (noticed) {
-            // One message tells the user; the corrections of a cycle cut short before its closing
-            // blank may add their own drift notice.
             ASSERT_GE(messages.size(), 1u) << "the user is told";
             ASSERT_LE(messages.size(), 2u) << told;
-            EXPECT_TRUE(AllowedCaptions().count(messages[0].caption)) << Narrow(messages[0].caption);
-            EXPECT_TRUE(SpecifiedRunText(messages[0].text)) << Narrow(messages[0].text);
-            if (messages.size() == 2) {
-                EXPECT_EQ(messages[1].caption, u"DRIFT CORRECTION ERROR!") << told;
-            }
+            ASSERT_NE(fault, messages.end()) << told;
+            EXPECT_TRUE(AllowedCaptions().count(fault->caption)) << Narrow(fault->caption);
+            EXPECT_TRUE(SpecifiedRunText(fault->text)) << Narrow(fault->text);
+            for (const auto& shown : messages)
+                if (&shown != &*fault) {
+                    EXPECT_EQ(shown.caption, u"DRIFT CORRECTION ERROR!") << told;
+                }
         } else {
             for (const auto& shown : messages)
                 ADD_FAILURE() << "unexpected message: " << Narrow(shown.caption) << ": " << Narrow(shown.text);
@@ -324,7 +331,7 @@ protected:
         const int64_t samples = !noticed ? 2 : row.step == "ozzel-zero" ? 0 : 1;
         // A reply time-out leaves the cycle's most recent reading out of the corrections, under
         // its temporary name; every other end corrects them all.
-        const bool timedOut = !messages.empty() && messages[0].caption == u"ACQUISITION ERROR!";
+        const bool timedOut = fault != messages.end() && fault->caption == u"ACQUISITION ERROR!";
         char dir[] = "/tmp/corvane-stepfault-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         const std::string path = std::string(dir) + "/run.rpx";
