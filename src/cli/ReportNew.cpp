@@ -293,7 +293,7 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
     wizard.ChooseType(type);
 
     // Hardware and text page. There is no meter list behind the command line: the report names
-    // its meter by the family.
+    // its meter by the family, and index 0 stands for the list's first line (no file keeps it).
     std::string meter;
     if (!options.Choice("meter-family", {"ozzel", "pryne", "none"}, "ozzel", meter, error))
         return UsageError(kCommand, error, err);
