@@ -1,8 +1,10 @@
-// corvane-cli report new: a report from options, as the new-report wizard would create it from
-// the same choices, with the wizard's defaults and the checks that apply without a screen.
+// corvane-cli report new: a report from options. The options are the choices of the new-report
+// wizard's pages, made on the wizard's own model in the order a user walks the pages, so its
+// defaults, its checks and its result are those of the wizard.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -10,17 +12,12 @@
 #include "cli/GridColoursOption.h"
 #include "cli/ReportCommands.h"
 #include "core/Utf8Text.h"
-#include "core/TableColumn.h"
 #include "core/Vocabulary.h"
 #include "report/CorvaneDoc.h"
 #include "report/Protocol.h"
 #include "report/WizardResult.h"
 #include "runtime/ScriptedDialogs.h"
-#include "setup/model/CorrectionPage.h"
-#include "setup/model/GraphPage.h"
-#include "setup/model/NotationPage.h"
-#include "setup/model/PositionPage.h"
-#include "setup/model/ReportTypes.h"
+#include "setup/model/WizardModel.h"
 
 namespace
 {
@@ -109,7 +106,7 @@ struct KindName {
     int64_t code;
 };
 constexpr KindName kKinds[] = {
-    {"blank", 100}, {"sample", 200}, {"lf", 201}, {"hf", 202}, {"delay", 99},
+    {"blank", CmdBlank}, {"sample", CmdSample}, {"lf", CmdSampleLF}, {"hf", CmdSampleHF}, {"delay", CmdDelay},
 };
 
 bool ParseNumber(const std::string& text, double lo, double hi, double& out)
@@ -170,7 +167,7 @@ bool ParseProtocolText(const std::string& text, Protocol& protocol, std::string&
         entry.iterations = iterations;
         entry.period = static_cast<float>(period);
         // Blanks take one iteration, as the measuring page makes them.
-        if (entry.code == 100)
+        if (entry.code == CmdBlank)
             entry.iterations = 1;
         result.push_back(entry);
     }
@@ -211,6 +208,31 @@ int RefusedAll(std::ostream& err, const ScriptedDialogs& shown)
     return 1;
 }
 
+// A question's text on one line: its line breaks and the spaces around them become one space.
+std::string OneLine(const std::u16string& text)
+{
+    std::string line;
+    for (char c : Utf8(text)) {
+        const bool space = c == '\n' || c == ' ';
+        if (space && (line.empty() || line.back() == ' '))
+            continue;
+        line += space ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+// The questions the correction page asked again when it was left, as failure lines: nobody is
+// there to answer them, and a dismissed question would silently put 0 in place of the value
+// that was given.
+int AskedAgain(std::ostream& err, const ScriptedDialogs& asked)
+{
+    for (const NumberQuestion& question : asked.numbersAsked())
+        err << kCommand << ": " << OneLine(question.question) << "\n";
+    return 1;
+}
+
 } // namespace
 
 int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
@@ -226,7 +248,7 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
         {"cycles", 0, true},      {"drift", 0, true},    {"fd", 0, true},           {"correction", 0, true},
         {"reference", 0, true},   {"constant", 0, true}, {"container", 0, true},    {"depth", 0, true},
         {"depth-stop", 0, false}, {"grid", 0, true},     {"notation", 0, true},     {"exponent", 0, true},
-        {"digits", 0, true},      {"author", 0, true},   {"note", 0, true},       {"grid-colours", 0, true},
+        {"digits", 0, true},      {"author", 0, true},   {"note", 0, true},         {"grid-colours", 0, true},
     };
     if (!options.Parse(args, specs, error))
         return UsageError(kCommand, error, err);
@@ -234,64 +256,66 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
         return UsageError(kCommand, "one output file OUT.rpx is needed", err);
     const std::string path = options.Positional().front();
 
-    WizardResult w;
-    w.physicalQuantity = 1;
-    w.unitTable = DefaultUnitTable();
-    w.notationStyle = 0;
-    w.notationDigits = 4;
-    w.notationExponent = -4;
-    // The graph page's colours when it is never opened.
-    const GraphSettings graph;
-    w.graphBackgroundColour = graph.background;
-    w.graphAxisColour = graph.axis;
-    w.graphPlotColour = graph.plot;
-    w.gridLowestColour = graph.lowest;
-    w.gridHighestColour = graph.highest;
+    // The wizard's model, walked page by page: each page's check runs as the page is left, and
+    // the messages of a check that keeps the wizard on its page are the refusal.
+    WizardModel wizard;
+    ScriptedDialogs dialogs;
+    auto go = [&wizard, &dialogs](WizardPage page) {
+        dialogs.Clear();
+        return wizard.Select(page, dialogs) == page;
+    };
 
+    // Type page.
     std::string family;
     if (!options.Choice("family", {"sample", "core", "surface", "drift", "1", "2", "3", "4"}, "", family,
                         error) ||
         family.empty())
         return UsageError(kCommand, family.empty() && error.empty() ? "--family is required" : error, err);
-    w.reportFamily = family == "sample" || family == "1"    ? ReportSampleStudy
-                     : family == "core" || family == "2"    ? ReportLinearStudy
-                     : family == "surface" || family == "3" ? ReportSurfaceStudy
-                                                            : ReportDriftCheck;
-    const FamilyDefaults defaults = DefaultsOfFamily(w.reportFamily);
-    w.tableColumns = defaults.tableColumns;
-    w.graphKind = defaults.graphKind;
-
-    const std::string sensorText = options.ValueOr("sensor", w.reportFamily == ReportDriftCheck ? "0" : "");
-    if (!ParseInt(sensorText, 0, 9, w.sensorKind))
+    TypeChoice type;
+    type.family = family == "sample" || family == "1"    ? ReportSampleStudy
+                  : family == "core" || family == "2"    ? ReportLinearStudy
+                  : family == "surface" || family == "3" ? ReportSurfaceStudy
+                                                         : ReportDriftCheck;
+    const std::string sensorText = options.ValueOr("sensor", type.family == ReportDriftCheck ? "0" : "");
+    if (!ParseInt(sensorText, 0, 9, type.sensor))
         return UsageError(kCommand, "--sensor takes 0 .. 9", err);
-    if (!SensorOffered(w.reportFamily, w.sensorKind)) {
-        const std::vector<int64_t> offered = w.reportFamily == ReportDriftCheck
+    if (!SensorOffered(type.family, type.sensor)) {
+        const std::vector<int64_t> offered = type.family == ReportDriftCheck
                                                  ? std::vector<int64_t>{kDriftCheckSensor}
-                                                 : SensorsOfFamily(w.reportFamily);
+                                                 : SensorsOfFamily(type.family);
         Refused(err, u"NO DEVICE TYPE!",
                 u"Please select a device type or 'Drift Check' from the 'Report type' list.");
         err << kCommand << ": " << SensorsTaken(family, offered) << "\n";
         return 1;
     }
+    if (!go(WizardPage::Type))
+        return RefusedAll(err, dialogs);
+    wizard.ChooseType(type);
 
+    // Hardware and text page. There is no meter list behind the command line: the report names
+    // its meter by the family, and index 0 stands for the list's first line (no file keeps it).
     std::string meter;
     if (!options.Choice("meter-family", {"ozzel", "pryne", "none"}, "ozzel", meter, error))
         return UsageError(kCommand, error, err);
     const bool manual = meter == "none";
+    if (!go(WizardPage::Hardware))
+        return RefusedAll(err, dialogs);
     if (manual) {
-        w.meterName = u"Manual Entry";
-        w.storedMeterIndex = -2;
+        wizard.ChooseMeter(kManualEntryIndex, structMeterInfo(), u"");
     } else {
-        w.meterInfo.family = meter == "pryne" ? DevicePryne : DeviceOzzel;
-        w.meterInfo.link = meter == "pryne" ? 1 : 0;
-        w.meterName = DeviceFamilyText(w.meterInfo.family);
+        structMeterInfo info;
+        info.family = meter == "pryne" ? DevicePryne : DeviceOzzel;
+        info.link = meter == "pryne" ? LinkUSB : LinkRS232;
+        wizard.ChooseMeter(0, info, DeviceFamilyText(info.family));
     }
-    w.author = FromUtf8(options.ValueOr("author", ""));
-    w.note = FromUtf8(options.ValueOr("note", ""));
+    wizard.author = FromUtf8(options.ValueOr("author", ""));
+    wizard.note = FromUtf8(options.ValueOr("note", ""));
+    // Leaving the hardware page for a report by hand tells the user so; that is no refusal.
+    if (!go(WizardPage::Correction))
+        return RefusedAll(err, dialogs);
 
     // Correction page, as it stands after its first showing and the correction chosen.
-    CorrectionPage page;
-    page.FirstShow(w.reportFamily, w.sensorKind, manual);
+    CorrectionPage& page = wizard.correction;
     bool drift = false, fd = false;
     if (!OnOff(options, "drift", page.drift, drift, error) || !OnOff(options, "fd", false, fd, error))
         return UsageError(kCommand, error, err);
@@ -306,32 +330,35 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
     if (!options.Choice("correction", {"none", "mass", "volume", "diameter", "height"}, "none", kindName,
                         error))
         return UsageError(kCommand, error, err);
-    const int64_t kind = kindName == "mass"       ? 1
-                         : kindName == "volume"   ? 2
-                         : kindName == "diameter" ? 3
-                         : kindName == "height"   ? 4
-                                                  : 0;
+    const int64_t kind = kindName == "mass"       ? SpecificMass
+                         : kindName == "volume"   ? SpecificVolume
+                         : kindName == "diameter" ? SpecificDiameter
+                         : kindName == "height"   ? SpecificHeight
+                                                  : SpecificNone;
     if (std::find(page.kinds.begin(), page.kinds.end(), kind) == page.kinds.end())
         return UsageError(kCommand, "the sensor does not offer the correction '" + kindName + "'", err);
     // "None" is selected when the page opens; choosing another kind loads its defaults.
-    if (kind != 0)
+    if (kind != SpecificNone)
         page.Choose(kind);
+    std::optional<double> reference, constant;
     if (const auto text = options.Value("reference")) {
         if (!page.referenceEditable)
             return UsageError(kCommand, "the reference of this correction cannot be changed", err);
         if (!ParseDouble(*text, page.reference))
             return UsageError(kCommand, "--reference takes a number", err);
+        reference = page.reference;
     }
     if (const auto text = options.Value("constant")) {
-        if (kind == 0)
+        if (kind == SpecificNone)
             return UsageError(kCommand, "--constant needs a correction", err);
-        double constant = 0;
-        if (!ParseDouble(*text, constant))
+        double value = 0;
+        if (!ParseDouble(*text, value))
             return UsageError(kCommand, "--constant takes a number", err);
         // Volume and height take a constant only with "same value for all samples" ticked.
         if (page.sameValueEnabled)
             page.SetSameValue(true);
-        page.constant = constant;
+        page.constant = value;
+        constant = value;
     }
     if (const auto text = options.Value("container")) {
         if (!page.containerBoxEnabled)
@@ -342,82 +369,91 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
         page.SetContainer(true);
         page.container = container;
     }
-    page.WriteTo(w);
 
-    // Position page.
+    // Position page: what is typed into it.
+    PositionValues typed;
     if (const auto text = options.Value("depth")) {
-        if (w.reportFamily != ReportLinearStudy && w.reportFamily != ReportDriftCheck)
+        if (!DepthOffered(type.family))
             return UsageError(kCommand, "automatic depths are offered for core surveys and drift checks",
                               err);
         std::vector<double> v;
         if (!ParseDoubles(*text, 3, v))
             return UsageError(kCommand, "--depth takes START,INCREMENT,MAX", err);
-        w.autoDepth = 1;
-        w.depthStart = v[0];
-        w.depthIncrement = v[1];
-        w.maxDepth = v[2];
-        w.depthInterruption = options.Has("depth-stop") ? 1 : 0;
+        typed.autoDepth = true;
+        typed.depthStart = v[0];
+        typed.depthIncrement = v[1];
+        typed.maxDepth = v[2];
+        typed.depthInterruption = options.Has("depth-stop");
     } else if (options.Has("depth-stop")) {
         return UsageError(kCommand, "--depth-stop needs --depth", err);
     }
     if (const auto text = options.Value("grid")) {
-        if (w.reportFamily != ReportSurfaceStudy && w.reportFamily != ReportDriftCheck)
+        if (!GridOffered(type.family))
             return UsageError(
                 kCommand, "automatic grid positions are offered for surface surveys and drift checks", err);
         std::vector<double> v;
         if (!ParseDoubles(*text, 6, v) || v[4] != std::trunc(v[4]) || v[5] != std::trunc(v[5]) ||
-            std::fabs(v[4]) > 1e9 || std::fabs(v[5]) > 1e9)
-            return Refused(err, u"INVALID INPUT!", u"Please enter a (whole) number");
-        w.autoGrid = 1;
-        w.gridStartX = v[0];
-        w.gridStartY = v[1];
-        w.gridIncrementX = v[2];
-        w.gridIncrementY = v[3];
-        w.gridColumns = static_cast<int32_t>(v[4]);
-        w.gridRows = static_cast<int32_t>(v[5]);
-        w.gridSizeX = GridSize(w.gridColumns, w.gridIncrementX);
-        w.gridSizeY = GridSize(w.gridRows, w.gridIncrementY);
+            std::fabs(v[4]) > 1e9 || std::fabs(v[5]) > 1e9) {
+            ScriptedDialogs notWhole;
+            ShowNotWholeNumber(notWhole);
+            return RefusedAll(err, notWhole);
+        }
+        typed.autoGrid = true;
+        typed.gridStartX = v[0];
+        typed.gridStartY = v[1];
+        typed.gridIncrementX = v[2];
+        typed.gridIncrementY = v[3];
+        typed.gridColumns = static_cast<int32_t>(v[4]);
+        typed.gridRows = static_cast<int32_t>(v[5]);
+        // Typing the numbers of measurements sets the grid's size.
+        LinkSizes(typed);
     }
-    PositionValues positions;
-    positions.autoDepth = w.autoDepth != 0;
-    positions.depthInterruption = w.depthInterruption != 0;
-    positions.autoGrid = w.autoGrid != 0;
-    positions.depthStart = w.depthStart;
-    positions.depthIncrement = w.depthIncrement;
-    positions.maxDepth = w.maxDepth;
-    positions.gridStartX = w.gridStartX;
-    positions.gridStartY = w.gridStartY;
-    positions.gridIncrementX = w.gridIncrementX;
-    positions.gridIncrementY = w.gridIncrementY;
-    positions.gridColumns = w.gridColumns;
-    positions.gridRows = w.gridRows;
-    ScriptedDialogs positionMessages;
-    if (!CheckPositions(positionMessages, positions, true))
-        return RefusedAll(err, positionMessages);
 
-    if (const auto text = options.Value("grid-colours")) {
-        if (!ParseGridColours(*text, w.gridLowestColour, w.gridHighestColour))
-            return UsageError(kCommand, "--grid-colours takes LOW,HIGH: Black, White, Red, Yellow, Green or Blue", err);
+    // Leaving the correction page asks again for a value its correction cannot use.
+    if (!go(wizard.HasItem(WizardPage::Position) ? WizardPage::Position : WizardPage::Number))
+        return RefusedAll(err, dialogs);
+    if ((reference && page.reference != *reference) || (constant && page.constant != *constant))
+        return AskedAgain(err, dialogs);
+
+    // The graph page is opened only for the grid map's colours: the report of a wizard whose
+    // graph page was never opened keeps the colours it starts with.
+    const std::optional<std::string> coloursText = options.Value("grid-colours");
+    const bool graphPage = coloursText && wizard.HasItem(WizardPage::Graph);
+    if (wizard.Current() == WizardPage::Position) {
+        wizard.positions = typed;
+        if (!go(graphPage ? WizardPage::Graph : WizardPage::Number))
+            return RefusedAll(err, dialogs);
+    }
+    uint32_t lowest = 0, highest = 0;
+    if (coloursText && !ParseGridColours(*coloursText, lowest, highest))
+        return UsageError(kCommand, "--grid-colours takes LOW,HIGH: Black, White, Red, Yellow, Green or Blue",
+                          err);
+    bool coloursTaken = false;
+    if (graphPage) {
+        wizard.graph.gridLowest = lowest;
+        wizard.graph.gridHighest = highest;
+        coloursTaken = wizard.graph.grid;
+        if (!go(WizardPage::Number))
+            return RefusedAll(err, dialogs);
     }
 
     // Number format page.
     std::string notation;
     if (!options.Choice("notation", {"engineering", "scientific", "fixed"}, "engineering", notation, error))
         return UsageError(kCommand, error, err);
-    w.notationStyle = notation == "scientific" ? 1 : notation == "fixed" ? 2 : 0;
+    wizard.notation.style = notation == "scientific" ? 1 : notation == "fixed" ? 2 : 0;
     if (const auto text = options.Value("digits")) {
-        if (!ParseInt(*text, 0, 9, w.notationDigits))
+        if (!ParseInt(*text, 0, 9, wizard.notation.digits))
             return UsageError(kCommand, "--digits takes 0 .. 9", err);
     }
     if (const auto text = options.Value("exponent")) {
-        int64_t exponent = 0;
-        if (!ParseInt(*text, INT32_MIN, INT32_MAX, exponent))
+        if (!ParseInt(*text, INT32_MIN, INT32_MAX, wizard.notation.exponent))
             return UsageError(kCommand, "--exponent takes a whole number", err);
-        ScriptedDialogs exponentMessage;
-        if (!CheckExponent(exponentMessage, w.notationStyle, exponent))
-            return RefusedAll(err, exponentMessage);
-        w.notationExponent = ExponentKept(w.notationStyle, exponent);
     }
+    // A report by hand has no measuring page; the number page is left for the table page, which
+    // changes nothing without a table option.
+    if (!go(manual ? WizardPage::Table : WizardPage::Measuring))
+        return RefusedAll(err, dialogs);
 
     // Measuring page: the family's default protocol unless one is given.
     int64_t cycles = 1;
@@ -425,54 +461,53 @@ int RunReportNew(const CliArgs& args, std::ostream& out, std::ostream& err)
         if (!ParseInt(*text, 1, 2147483647, cycles))
             return UsageError(kCommand, "option '--cycles' takes a number from 1, not '" + *text + "'", err);
     }
+    // A report by hand keeps its cycles all the same.
+    wizard.protocol.cycles = cycles;
     if (!manual) {
-        DefaultProtocolInput input;
-        input.reportFamily = w.reportFamily;
-        input.fdCalculation = fd;
-        input.driftCorrection = drift;
-        input.deviceFamily = w.meterInfo.family;
-        input.autoDepth = w.autoDepth;
-        input.depthInterruption = w.depthInterruption;
-        input.depthStart = w.depthStart;
-        input.depthIncrement = w.depthIncrement;
-        input.maxDepth = w.maxDepth;
-        DefaultProtocol defaults = DefaultProtocolFor(input);
-        w.protocol = defaults.entries;
-        w.protocolMode = defaults.protocolMode;
+        Protocol& entries = wizard.protocol.entries;
         if (const auto text = options.Value("protocol")) {
-            if (!ParseProtocolText(*text, w.protocol, error))
+            if (!ParseProtocolText(*text, entries, error))
                 return UsageError(kCommand, error, err);
         }
-        w.cycles = ClampCycles(cycles);
-        // The protocol check; with drift correction it may complete the protocol with a final
-        // blank and ask to look again, as the page does.
-        ScriptedDialogs dialogs;
-        for (int pass = 0; pass < 2; ++pass) {
-            const size_t before = w.protocol.size();
-            if (Validate(dialogs, w.protocol, drift, fd) == 1)
+        // Leaving the page checks the protocol; with drift correction the check may first
+        // complete it with a final blank and keep the user on the page to look at it, and
+        // leaving again takes it.
+        dialogs.Clear();
+        for (int pass = 0;; ++pass) {
+            const size_t before = entries.size();
+            if (wizard.Select(WizardPage::Number, dialogs) == WizardPage::Number)
                 break;
-            if (pass == 1 || w.protocol.size() == before) {
+            if (pass == 1 || entries.size() == before) {
                 const auto& last = dialogs.Last();
                 return Refused(err, last.caption.empty() ? u"Invalid Protocol!" : last.caption, last.text);
             }
         }
         // The file keeps the planned total in 32 bits.
+        const int64_t kept = ClampCycles(cycles);
         uint64_t perCycle = 0;
-        for (const structCommand& entry : w.protocol)
+        for (const structCommand& entry : entries)
             perCycle += static_cast<uint64_t>(entry.iterations);
-        if (w.cycles > 0 && perCycle > 2147483647u / static_cast<uint64_t>(w.cycles))
+        if (kept > 0 && perCycle > 2147483647u / static_cast<uint64_t>(kept))
             return UsageError(kCommand,
                               "option '--protocol' '" + options.ValueOr("protocol", "") + "' with --cycles " +
-                                  std::to_string(w.cycles) + " plans more than 2147483647 readings",
+                                  std::to_string(kept) + " plans more than 2147483647 readings",
                               err);
-        w.plannedCount = PlannedCount(w.protocol, w.cycles);
-    } else {
-        w.cycles = ClampCycles(cycles);
+    }
+
+    dialogs.Clear();
+    std::optional<WizardResult> result = wizard.Finish(dialogs);
+    if (!result)
+        return RefusedAll(err, dialogs);
+    // The graph page takes the grid map's colours only with the grid map ticked, and a sample
+    // study has no graph page; the report keeps them all the same, for when its graph settings
+    // turn to a grid map.
+    if (coloursText && !coloursTaken) {
+        result->gridLowestColour = lowest;
+        result->gridHighestColour = highest;
     }
 
     CCorvaneDoc doc;
-    physicalQuantity = 1;
-    doc.CreateFromWizard(w);
+    doc.CreateFromWizard(result);
     ScriptedDialogs saveDialogs;
     if (!doc.SaveReport(path, saveDialogs)) {
         if (saveDialogs.Count() > 0)

@@ -171,18 +171,7 @@ bool EditNumberFormatDialog(QWidget* parent, Dialogs& messages, NumberFormatRequ
 bool EditPositionSettingsDialog(QWidget* parent, Dialogs& messages, PositionSettingsRequest& request)
 {
     PositionValues values;
-    values.autoDepth = request.autoDepth;
-    values.depthInterruption = request.depthInterruption;
-    values.autoGrid = request.autoGrid;
-    values.depthStart = request.depthStart;
-    values.depthIncrement = request.depthIncrement;
-    values.maxDepth = request.maxDepth;
-    values.gridStartX = request.gridStartX;
-    values.gridStartY = request.gridStartY;
-    values.gridIncrementX = request.gridIncrementX;
-    values.gridIncrementY = request.gridIncrementY;
-    values.gridColumns = request.gridColumns;
-    values.gridRows = request.gridRows;
+    CopyPositions(request, values);
     LinkSizes(values);
     double currentX = request.currentX;
     double currentY = request.currentY;
@@ -192,18 +181,7 @@ bool EditPositionSettingsDialog(QWidget* parent, Dialogs& messages, PositionSett
     dialog.SetPage(page, [&] { return CheckPositions(messages, values, false); });
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    request.autoDepth = values.autoDepth;
-    request.depthInterruption = values.depthInterruption;
-    request.autoGrid = values.autoGrid;
-    request.depthStart = values.depthStart;
-    request.depthIncrement = values.depthIncrement;
-    request.maxDepth = values.maxDepth;
-    request.gridStartX = values.gridStartX;
-    request.gridStartY = values.gridStartY;
-    request.gridIncrementX = values.gridIncrementX;
-    request.gridIncrementY = values.gridIncrementY;
-    request.gridColumns = values.gridColumns;
-    request.gridRows = values.gridRows;
+    CopyPositions(values, request);
     request.currentX = currentX;
     request.currentY = currentY;
     return true;

@@ -24,6 +24,25 @@ struct PositionValues {
     double gridSizeY = 0.0;
 };
 
+// The twelve position settings between the types that carry them under the same names: the
+// page's values, the settings dialog's request and the wizard's result. One copy, so a new
+// setting cannot be missed in one of the crossings.
+template <class From, class To> void CopyPositions(const From& from, To& to)
+{
+    to.autoDepth = from.autoDepth;
+    to.depthInterruption = from.depthInterruption;
+    to.autoGrid = from.autoGrid;
+    to.depthStart = from.depthStart;
+    to.depthIncrement = from.depthIncrement;
+    to.maxDepth = from.maxDepth;
+    to.gridStartX = from.gridStartX;
+    to.gridStartY = from.gridStartY;
+    to.gridIncrementX = from.gridIncrementX;
+    to.gridIncrementY = from.gridIncrementY;
+    to.gridColumns = from.gridColumns;
+    to.gridRows = from.gridRows;
+}
+
 // Which groups a family enables: 2 depth, 3 grid, 4 both.
 bool DepthOffered(int64_t family);
 bool GridOffered(int64_t family);
