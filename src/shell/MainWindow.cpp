@@ -47,6 +47,7 @@
 #include "shell/MeterStatusBar.h"
 #include "shell/OutputCommands.h"
 #include "shell/QtUiLoop.h"
+#include "shell/SettingsFile.h"
 #include "view/QtDialogs.h"
 #include "view/ReportOutput.h"
 #include "view/ReportWindow.h"
@@ -55,8 +56,6 @@
 
 namespace
 {
-constexpr int kRecentFileCount = 4;
-const char* const kRecentKey = "Recent File List";
 
 QAction* AddCommand(QMenu* menu, const QString& text, const char* name, const QKeySequence& shortcut = {})
 {
@@ -640,7 +639,7 @@ void CMainFrame::OnOpen()
 QStringList CMainFrame::RecentFiles() const
 {
     QSettings settings;
-    return settings.value(kRecentKey).toStringList();
+    return ReadRecentFiles(settings);
 }
 
 void CMainFrame::AddRecentFile(const QString& path)
@@ -652,7 +651,7 @@ void CMainFrame::AddRecentFile(const QString& path)
     while (files.size() > kRecentFileCount)
         files.removeLast();
     QSettings settings;
-    settings.setValue(kRecentKey, files);
+    WriteRecentFiles(settings, files);
     RefreshRecentMenu();
 }
 
