@@ -134,13 +134,14 @@ int ParseArguments(int argc, char** argv, Options& options)
     return -1;
 }
 
-// A file name of the command line made absolute without passing through text, so a name that is
-// not UTF-8 stays whole; kept as given when the working folder is gone.
+// A file name of the command line made absolute and cleaned of "." and ".." without passing
+// through text, so a name that is not UTF-8 stays whole; kept as given when the working folder
+// is gone.
 std::string AbsoluteName(const std::string& file)
 {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-    return error ? file : absolute.native();
+    return error ? file : absolute.lexically_normal().native();
 }
 
 // SIGINT and SIGTERM end the program as closing its window does, so the simulated meters and
