@@ -47,6 +47,7 @@
 #include "shell/MeterStatusBar.h"
 #include "shell/OutputCommands.h"
 #include "shell/QtUiLoop.h"
+#include "shell/SettingsFile.h"
 #include "view/QtDialogs.h"
 #include "view/QtText.h"
 #include "view/ReportOutput.h"
@@ -56,8 +57,6 @@
 
 namespace
 {
-constexpr int kRecentFileCount = 4;
-const char* const kRecentKey = "Recent File List";
 
 QAction* AddCommand(QMenu* menu, const QString& text, const char* name, const QKeySequence& shortcut = {})
 {
@@ -636,7 +635,7 @@ void CMainFrame::OnOpen()
 QStringList CMainFrame::RecentFiles() const
 {
     QSettings settings;
-    return settings.value(kRecentKey).toStringList();
+    return ReadRecentFiles(settings);
 }
 
 void CMainFrame::AddRecentFile(const QString& path)
@@ -648,7 +647,7 @@ void CMainFrame::AddRecentFile(const QString& path)
     while (files.size() > kRecentFileCount)
         files.removeLast();
     QSettings settings;
-    settings.setValue(kRecentKey, files);
+    WriteRecentFiles(settings, files);
     RefreshRecentMenu();
 }
 

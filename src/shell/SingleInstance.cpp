@@ -4,7 +4,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <memory>
+
 #include <unistd.h>
+
+#include "runtime/HandOverMessage.h"
 
 namespace
 {
@@ -28,15 +32,16 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent), name_(Instanc
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), name_(name) {}
 
-bool SingleInstance::HandOver(const QStringList& files)
+bool SingleInstance::HandOver(const std::vector<std::string>& files)
 {
     QLocalSocket socket;
     socket.connectToServer(name_);
     if (!socket.waitForConnected(1000))
         return false;
-    socket.write(files.join(u'\n').toUtf8() + '\n');
-    socket.flush();
-    socket.waitForBytesWritten(1000);
+    const std::string message = EncodeHandOver(files);
+    socket.write(message.data(), static_cast<qint64>(message.size()));
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {
+    }
     socket.disconnectFromServer();
     return true;
 }
@@ -50,18 +55,18 @@ bool SingleInstance::Listen()
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                QStringList files;
-                while (socket->canReadLine()) {
-                    const QString line = QString::fromUtf8(socket->readLine()).trimmed();
-                    if (!line.isEmpty())
-                        files << line;
-                }
+            // A name may come in several pieces; the reader keeps the unfinished one, bounded.
+            auto reader = std::make_shared<HandOverReader>();
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
+                const QByteArray bytes = socket->readAll();
+                std::vector<std::string> files =
+                    reader->Feed(bytes.constData(), static_cast<size_t>(bytes.size()));
                 // Opening a file may show a message box, whose loop lets the connection close
                 // and be deleted: the files are opened once this handler has let go of it.
-                if (!files.isEmpty())
+                if (!files.empty())
                     QMetaObject::invokeMethod(
-                        this, [this, files] { emit filesReceived(files); }, Qt::QueuedConnection);
+                        this, [this, files = std::move(files)] { emit filesReceived(files); },
+                        Qt::QueuedConnection);
             });
         }
     });

@@ -1,7 +1,6 @@
 // corvane: the desktop application.
 #include <QApplication>
 #include <QDialog>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
@@ -14,8 +13,10 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "shell/MainWindow.h"
@@ -133,6 +134,16 @@ int ParseArguments(int argc, char** argv, Options& options)
     return -1;
 }
 
+// A file name of the command line made absolute and cleaned of "." and ".." without passing
+// through text, so a name that is not UTF-8 stays whole; kept as given when the working folder
+// is gone.
+std::string AbsoluteName(const std::string& file)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    return error ? file : absolute.lexically_normal().native();
+}
+
 // SIGINT and SIGTERM end the program as closing its window does, so the simulated meters and
 // their port directory are removed: the handler only writes a byte the event loop reads.
 int g_quitPipe[2] = {-1, -1};
@@ -179,12 +190,13 @@ int main(int argc, char** argv)
     if (!options.printPdf.empty())
         return PrintReportFileToPdf(options.printPdf, QString::fromLocal8Bit(options.output.c_str()), stderr);
 
-    QStringList files;
+    // The running instance has another working folder; names stay bytes, as they are opened.
+    std::vector<std::string> files;
     for (const std::string& file : options.files)
-        files << QFileInfo(QString::fromLocal8Bit(file.c_str())).absoluteFilePath();
+        files.push_back(AbsoluteName(file));
     SingleInstance instance;
     if (instance.HandOver(files)) {
-        if (files.isEmpty())
+        if (files.empty())
             ShowMessageBox(nullptr,
                            u"Another Instance of this program is running. This instance will be closed!",
                            u"Second Instance!", MB_ICONNONE, MB_OK);
@@ -226,9 +238,9 @@ int main(int argc, char** argv)
         retry->start();
     });
     QObject::connect(&instance, &SingleInstance::filesReceived, &frame,
-                     [&frame](const QStringList& received) {
-                         for (const QString& file : received)
-                             frame.OpenReport(file);
+                     [&frame](const std::vector<std::string>& received) {
+                         for (const std::string& file : received)
+                             frame.OpenReportFile(file);
                          frame.raise();
                          frame.activateWindow();
                      });
