@@ -43,9 +43,11 @@
 #include "report/CorvaneDocGlobals.h"
 #include "report/CorvaneDocGlobalsSnapshot.h"
 #include "report/ReportFile.h"
+#include "report/TableFormat.h"
 #include "sim/SimulatedMeters.h"
 #include "view/RunControls.h"
 #include "view/model/CommandEnabling.h"
+#include "view/model/MeasurementInfo.h"
 
 namespace
 {
@@ -500,8 +502,13 @@ private:
     {
         const QString caption = top->windowTitle();
         stepCaptions_ << caption;
-        if (auto* comment = top->findChild<QPlainTextEdit*>("comment"))
-            shownComment_ = comment->toPlainText();
+        if (top->objectName() == "dlg158") {
+            shownInfo_.clear();
+            for (QLineEdit* box : top->findChildren<QLineEdit*>())
+                shownInfo_ << box->text();
+            if (auto* comment = top->findChild<QPlainTextEdit*>("comment"))
+                shownInfo_ << comment->toPlainText();
+        }
         if (auto* depth = top->findChild<QLineEdit*>("positionDepth"))
             shownDepth_ = depth->text();
         auto* dialog = qobject_cast<QDialog*>(top);
@@ -680,7 +687,7 @@ private:
         const Door door = DoorOf(s);
         Log(i, Name(s).substr(0, Name(s).find(" (")));
         stepCaptions_.clear();
-        shownComment_.reset();
+        shownInfo_.clear();
         shownDepth_.reset();
         const int64_t visible = std::min<int64_t>(w->Table().RowCount() - w->Table().cursor.firstVisibleRow,
                                                   w->Layout().VisibleRowCapacity());
@@ -742,15 +749,20 @@ private:
         case kRunKey:
             frame_.findChild<QAction*>(kRunKeys[s.a % std::size(kRunKeys)].name)->trigger();
             break;
-        case kMoreInfo:
+        case kMoreInfo: {
+            // The details of the pointed record as it was when More Info was asked for (readings
+            // may arrive and corrections rename records while the dialog is open).
+            const QStringList expected = InfoOf(pointedBefore);
             w->RunCommand(cmd::kMoreInfo);
             if (!window_)
                 break;
-            if (!closed && (!shownComment_ || !CommentOf(pointedBefore) ||
-                            !shownComment_->endsWith(QStringLiteral("\n") + *CommentOf(pointedBefore))))
+            if (!closed && shownInfo_ != expected)
                 return Fail("More Info showed another record than the pointed " +
-                            std::to_string(pointedBefore));
+                            std::to_string(pointedBefore) + " (it showed '" +
+                            shownInfo_.join(" | ").toStdString() + "', the record is '" +
+                            expected.join(" | ").toStdString() + "')");
             break;
+        }
         case kDoubleClick: {
             const int depth = SlotOf(ColDepth);
             if (row < 0 || depth < 0)
@@ -1057,12 +1069,19 @@ private:
         return -1;
     }
 
-    std::optional<QString> CommentOf(int64_t id) const
+    // What More Info shows of a record, as the details dialog lays it out.
+    QStringList InfoOf(int64_t id) const
     {
         const CMeasurement* m = window_->Doc().store.Lookup(id);
         if (!m)
-            return std::nullopt;
-        return QString::fromStdU16String(m->comment);
+            return {};
+        const MeasurementInfoTexts t =
+            MeasurementInfo(*m, TableFormatOf(window_->Doc(), window_->Engine().State().meterInfo.family));
+        QStringList info;
+        for (const InfoLine& line : t.lines)
+            info << QString::fromStdU16String(line.value);
+        info << QString::fromStdU16String(t.comment).replace("\r\n", "\n");
+        return info;
     }
 
     std::optional<QString> DepthOf(int64_t id) const
@@ -1088,7 +1107,7 @@ private:
     int drives_ = 0;
     QPointer<CReportWindow> window_;
     QStringList stepCaptions_;
-    std::optional<QString> shownComment_;
+    QStringList shownInfo_; // the values and comment More Info showed
     std::optional<QString> shownDepth_;
     QString saveAnswer_;
     Records atSave_;
@@ -1153,7 +1172,9 @@ struct ReportWalk : ::testing::Test {
             Walker walker(*frame, *hardware, files, path, drawn);
             return walker.Run();
         };
-        walk::Run(seeds, steps, kSlotCount, walkOnce, Name);
+        // A run takes seconds: the shrinking stops after a minute (CORVANE_WALK_SHRINK_SECONDS).
+        const auto budget = std::chrono::seconds(walk::EnvNumber("CORVANE_WALK_SHRINK_SECONDS", 60));
+        walk::Run(seeds, steps, kSlotCount, walkOnce, Name, budget);
     }
 };
 
