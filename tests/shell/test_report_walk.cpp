@@ -82,11 +82,11 @@ static_assert(std::size(kDoorNames) == kDoors);
 
 // How often each door comes: a drawn kind is a slot of this table. Time passes often, so that
 // runs move on between the other doors.
-const Door kSlots[] = {kClick,     kClick,      kCtrlClick,   kShiftClick,  kHeader,   kKey,
-                       kDeleteKey, kButton,     kMenu,        kMenu,        kMoreInfo, kDoubleClick,
-                       kPopup,     kRunButton,  kRunKey,      kRunKey,      kRunKey,   kWait,
-                       kWait,      kWait,       kWait,        kWait,        kWait,     kWait,
-                       kSave,      kFindMeters, kMeterWindow, kMeterWindow, kBadFile,  kClose};
+const Door kSlots[] = {
+    kClick, kClick,    kCtrlClick,   kShiftClick, kHeader,     kKey,         kDeleteKey,   kButton,  kMenu,
+    kMenu,  kMoreInfo, kDoubleClick, kPopup,      kPopup,      kRunButton,   kRunKey,      kRunKey,  kRunKey,
+    kWait,  kWait,     kWait,        kWait,       kWait,       kWait,        kWait,        kWait,    kWait,
+    kWait,  kWait,     kWait,        kSave,       kFindMeters, kMeterWindow, kMeterWindow, kBadFile, kClose};
 constexpr int kSlotCount = static_cast<int>(std::size(kSlots));
 
 struct MenuCommand {
@@ -576,7 +576,7 @@ private:
             // The engine's prompts: Next, Cancel or Repeat, sometimes with another record name.
             auto* repeat = top->findChild<QCheckBox*>(kind == "dlg234" ? "ctl1192" : "ctl1191");
             auto* id = top->findChild<QLineEdit*>("ctl1183");
-            const unsigned choice = s.a % 8;
+            const unsigned choice = s.a % 12;
             if (id && id->isEnabled() && s.b % 2 == 0) {
                 const char* const names[] = {"Core", "W", "K", "S3"};
                 id->setText(QString::fromLatin1(names[(s.b / 2) % 4]));
@@ -586,7 +586,7 @@ private:
                 click("Cancel");
                 return;
             }
-            if (choice <= 2 && repeat && repeat->isEnabled()) {
+            if (choice <= 3 && repeat && repeat->isEnabled()) {
                 repeat->setChecked(true);
                 Log(i, "ticks Repeat");
             }
@@ -691,7 +691,19 @@ private:
         shownDepth_.reset();
         const int64_t visible = std::min<int64_t>(w->Table().RowCount() - w->Table().cursor.firstVisibleRow,
                                                   w->Layout().VisibleRowCapacity());
-        const int row = visible > 0 ? static_cast<int>(s.a % static_cast<uint64_t>(visible)) : -1;
+        int row = visible > 0 ? static_cast<int>(s.a % static_cast<uint64_t>(visible)) : -1;
+        // A user resolving repeats points at their rows: every third click or popup goes to a
+        // row of a repeat group when one is in view.
+        if (s.b % 3 == 0 && (door == kClick || door == kCtrlClick || door == kShiftClick || door == kPopup)) {
+            std::vector<int> grouped;
+            for (int r = 0; r < static_cast<int>(w->Content().rows.size()); ++r) {
+                const CMeasurement* m = w->Doc().store.Lookup(w->Content().rows[static_cast<size_t>(r)].id);
+                if (m && m->repeatOf > 0)
+                    grouped.push_back(r);
+            }
+            if (!grouped.empty())
+                row = grouped[(s.b / 3) % grouped.size()];
+        }
         const int64_t pointedBefore = w->Table().PointedId();
         int id = 0; // the command this step's door leads to, 0 for none
         switch (door) {
@@ -921,10 +933,11 @@ private:
     // stays as it was (records, modified flag, physical quantity).
     void OpenDamaged(const walk::Step& s)
     {
+        // Without a run nothing else may touch the records or the protocol notes meanwhile.
         const bool quiet = Quiet();
-        const Snapshot before = Take();
+        const bool modified = window_->Doc().IsModified();
         const Records records = RecordsOf(window_->Doc());
-        const int64_t quantity = physicalQuantity;
+        const CorvaneDocGlobalsSnapshot globals;
         const QString& path = s.a % 2 ? files_.damagedPeriod : files_.damaged;
         if (frame_.OpenReport(path))
             return Fail("a damaged file opened");
@@ -932,14 +945,18 @@ private:
             return Fail("opening a damaged file closed the report");
         if (frame_.Reports() != QList<CReportWindow*>{window_.data()})
             return Fail("opening a damaged file left another window");
-        if (physicalQuantity != quantity)
+        if (physicalQuantity != globals.quantity)
             return Fail("opening a damaged file changed the physical quantity to " +
                         std::to_string(physicalQuantity));
-        if (quiet && (Take() != before || RecordsOf(window_->Doc()) != records))
-            return Fail("opening a damaged file changed the open report");
-        if (!quiet && !before.modified && window_->Doc().IsModified() &&
-            window_->Doc().store.Ids() == before.ids)
-            return Fail("opening a damaged file marked the open report modified");
+        if (!quiet)
+            return QApplication::processEvents();
+        if (RecordsOf(window_->Doc()) != records)
+            return Fail("opening a damaged file changed the open report's records: " +
+                        Difference(RecordsOf(window_->Doc()), records));
+        if (window_->Doc().IsModified() != modified)
+            return Fail("opening a damaged file changed the open report's modified flag");
+        if (blankNoteShown != globals.blankNote || finalBlankNoteShown != globals.finalBlankNote)
+            return Fail("opening a damaged file changed the protocol notes of the open report");
         QApplication::processEvents();
     }
 
