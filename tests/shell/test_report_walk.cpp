@@ -485,6 +485,15 @@ private:
                 Dismiss(open);
             } else {
                 const size_t i = next_++;
+                // A user reads before answering: a quarter of the answers come after a while,
+                // during which readings, a search's end or a meter's messages may arrive.
+                if (steps_[i].b % 4 == 1) {
+                    const int ms = 100 + static_cast<int>(steps_[i].b / 4 % 8) * 100;
+                    Log(i, "reads for " + std::to_string(ms) + " ms");
+                    WaitUntil([&] { return !open || !open->isVisible() || failure_; }, ms);
+                    if (!open || !open->isVisible())
+                        continue;
+                }
                 Answer(open, steps_[i], i);
                 continue;
             }
