@@ -737,6 +737,18 @@ private:
         const bool closed = id != 0 && !w->Gate(id).enabled;
         const Snapshot before = Take();
         bool checkClosed = closed;
+        // What an open delete may remove: the selected records, the pointed one, or all.
+        std::optional<std::vector<int64_t>> deletable;
+        if (!closed && (id == cmd::kDeleteKey || id == cmd::kDeleteSelected || id == cmd::kDeleteAll ||
+                        (id == cmd::kCut && !w->EditBox()->isVisible()))) {
+            std::vector<int64_t> selected;
+            for (int64_t record : before.ids)
+                if (w->Doc().store.Lookup(record)->selected)
+                    selected.push_back(record);
+            deletable = id == cmd::kDeleteAll                          ? before.ids
+                        : id != cmd::kDeleteKey || selected.size() > 1 ? selected
+                                                                       : std::vector<int64_t>{pointedBefore};
+        }
 
         switch (door) {
         case kClick:
@@ -835,6 +847,23 @@ private:
         if (checkClosed && (Take() != before || !stepCaptions_.isEmpty()))
             return Fail(std::string("a closed gate let ") + kDoorNames[door] + " act (" +
                         stepCaptions_.join(", ").toStdString() + ")");
+        // A delete removes what it was asked to, or nothing when its question was cancelled
+        // (deletes are closed during runs: nothing else changes the records meanwhile).
+        if (deletable) {
+            const std::vector<int64_t> after = window_->Doc().store.Ids();
+            std::vector<int64_t> removed;
+            std::set_difference(before.ids.begin(), before.ids.end(), after.begin(), after.end(),
+                                std::back_inserter(removed));
+            if (after.size() + removed.size() != before.ids.size())
+                return Fail(std::string(kDoorNames[door]) + " added records");
+            if (!removed.empty() && removed != *deletable) {
+                std::string which;
+                for (int64_t record : removed)
+                    which += " " + std::to_string(record);
+                return Fail(std::string(kDoorNames[door]) + " removed" + which +
+                            ", not what was pointed or selected");
+            }
+        }
         QApplication::processEvents();
     }
 
