@@ -4,9 +4,11 @@
 // printed. CORVANE_WALK_SEED and CORVANE_WALK_STEPS run one chosen walk, as long as wanted.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -43,13 +45,19 @@ inline std::vector<Step> Draw(uint64_t seed, size_t count, int kinds)
     return steps;
 }
 
-// Removes chunks of steps, halving the chunk size, while the walk still fails.
-inline std::vector<Step> Shrink(std::vector<Step> steps, const Runner& run)
+// Removes chunks of steps, halving the chunk size, while the walk still fails. A walk through
+// real widgets and a meter takes seconds a run: `budget` ends the search with the shortest list
+// found so far.
+inline std::vector<Step> Shrink(std::vector<Step> steps, const Runner& run,
+                                std::chrono::steady_clock::duration budget = std::chrono::hours(24))
 {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
     if (const auto f = run(steps))
         steps.resize(f->step + 1); // nothing after the failing step matters
     for (size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
         for (size_t from = 0; from + chunk <= steps.size();) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return steps;
             std::vector<Step> shorter = steps;
             shorter.erase(shorter.begin() + static_cast<std::ptrdiff_t>(from),
                           shorter.begin() + static_cast<std::ptrdiff_t>(from + chunk));
@@ -71,9 +79,10 @@ inline uint64_t EnvNumber(const char* name, uint64_t fallback)
 }
 
 // Runs the fixed seeds (or the one of CORVANE_WALK_SEED) for `steps` steps each (or
-// CORVANE_WALK_STEPS); a failure is shrunk and reported with its seed and steps.
+// CORVANE_WALK_STEPS); a failure is told at once (a time-out while shrinking still shows it),
+// then shrunk within `shrinkBudget` and reported with its seed and steps.
 inline void Run(const std::vector<uint64_t>& seeds, size_t steps, int kinds, const Runner& run,
-                const Namer& name)
+                const Namer& name, std::chrono::steady_clock::duration shrinkBudget = std::chrono::hours(24))
 {
     std::vector<uint64_t> chosen = seeds;
     if (std::getenv("CORVANE_WALK_SEED"))
@@ -84,7 +93,9 @@ inline void Run(const std::vector<uint64_t>& seeds, size_t steps, int kinds, con
         const auto failure = run(drawn);
         if (!failure)
             continue;
-        const std::vector<Step> shortest = Shrink(drawn, run);
+        std::cerr << "walk seed " << seed << " failed at step " << failure->step << ": " << failure->what
+                  << "\nshrinking...\n";
+        const std::vector<Step> shortest = Shrink(drawn, run, shrinkBudget);
         const auto last = run(shortest);
         std::ostringstream out;
         out << "walk seed " << seed << " failed at step " << failure->step << ": " << failure->what
