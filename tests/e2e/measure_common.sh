@@ -146,7 +146,7 @@ answer_focused() { # answer_focused [NAME]
     Corvane*|"") return 1 ;;
   esac
   if [ -n "${1:-}" ]; then
-    sleep 0.3 # the prompt selects its proposal once shown
+    sleep 1 # the prompt selects its proposal once shown (later on a loaded machine)
     xdotool key ctrl+a
     xdotool type --delay 20 "$1"
   fi
@@ -176,7 +176,7 @@ answer_prompt() { # answer_prompt CAPTION [NAME]
   wait_for window_named "$1"
   xdotool windowfocus --sync "$(window_named "$1")"
   if [ -n "${2:-}" ]; then
-    sleep 0.3 # the prompt selects its proposal once shown
+    sleep 1 # the prompt selects its proposal once shown (later on a loaded machine)
     xdotool key ctrl+a
     xdotool type --delay 20 "$2"
   fi
@@ -223,7 +223,7 @@ answer_shown() { # answer_shown SHOWN-JSON [NAME]
   id="$(shown_field "$1" 'e["window"]')"
   xdotool windowfocus --sync "$id" 2>/dev/null || return 1
   if [ -n "${2:-}" ]; then
-    sleep 0.3 # the prompt selects its proposal once shown
+    sleep 1 # the prompt selects its proposal once shown (later on a loaded machine)
     xdotool key ctrl+a
     xdotool type --delay 20 "$2"
   fi

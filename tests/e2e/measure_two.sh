@@ -109,7 +109,7 @@ for _ in $(seq 1800); do
     report="${report%.rpx}"
     if [ -n "$report" ] && [ -z "${named[$report]:-}" ]; then
       xdotool windowfocus --sync "$id" 2>/dev/null || continue
-      sleep 0.3 # the prompt selects its proposal once shown
+      sleep 1 # the prompt selects its proposal once shown (later on a loaded machine)
       # Still the newest? Another report's prompt may have opened over it meanwhile.
       [ "$(visible_shown | head -1)" = "$shown" ] || continue
       named[$report]=1
